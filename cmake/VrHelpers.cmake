@@ -1,0 +1,46 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+# vr_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest executable in build/tests/, its cases registered with ctest one by one.
+function(vr_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    VR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${T_NAME}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# vr_add_fuzzer(NAME name SOURCES ... LIBS ...)
+# With VR_FUZZ (clang): a libFuzzer binary in build/fuzz/.  Otherwise the same
+# LLVMFuzzerTestOneInput linked with a small driver that replays the seed corpus
+# and a fixed number of random mutations, registered as an ordinary test.
+function(vr_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${F_NAME})
+  if(F_CORPUS)
+    set_property(TARGET ${F_NAME} PROPERTY VR_CORPUS ${CMAKE_SOURCE_DIR}/${F_CORPUS})
+  endif()
+  if(VR_FUZZ)
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    set(corpus "")
+    if(F_CORPUS)
+      set(corpus ${CMAKE_SOURCE_DIR}/${F_CORPUS})
+    endif()
+    add_test(NAME fuzz_replay.${F_NAME} COMMAND ${F_NAME} --runs=3000 ${corpus})
+    set_tests_properties(fuzz_replay.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+  endif()
+endfunction()

@@ -1,0 +1,121 @@
+// The drive interface under the DOS layer, and the machine's table of drives.
+//
+// The DOS services (paths, handles, finds, wildcards, text mode, the verify
+// flag, critical errors, fault injection) are written once over this small
+// interface; host folders (hostdir/), FAT images (fat/) and network shares
+// implement it. A drive sees paths already split and checked by the services:
+// a list of components, each a DOS name in upper case ("REPORT.DOC", "~BACKUP~.001"),
+// which the drive looks up case-insensitively by name or, for host folders, by
+// the generated short alias. The empty list is the root.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace dos::detail {
+
+using Components = std::vector<std::string>;
+
+enum class DriveKind { removable, fixed, remote };
+
+// One directory entry as DOS reports it.
+struct Entry {
+  std::string name;          // "NAME.EXT" (or the alias), upper case; "." and ".." in subdirectories
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+  std::uint16_t date = 0;    // DOS date word
+  std::uint16_t time = 0;    // DOS time word
+};
+
+// Space of a drive as INT 21h 36h reports it.
+struct Space {
+  std::uint32_t total_clusters = 0;
+  std::uint32_t free_clusters = 0;
+  std::uint32_t sectors_per_cluster = 0;
+  std::uint32_t bytes_per_sector = 0;
+};
+
+// An open file of a drive. Offsets are absolute; the services keep the position.
+// Every method returns 0 or a DOS error number.
+class DriveFile {
+ public:
+  virtual ~DriveFile() = default;
+  virtual int read(std::uint32_t offset, void* buffer, std::uint32_t count, std::uint32_t* done) = 0;
+  // Writes what fits; *done < count with result 0 means the medium is full.
+  virtual int write(std::uint32_t offset, const void* buffer, std::uint32_t count, std::uint32_t* done) = 0;
+  virtual std::uint32_t size() const = 0;
+  virtual int truncate(std::uint32_t size) = 0;
+  virtual int get_stamp(std::uint16_t* date, std::uint16_t* time) = 0;
+  // Kept as the last-write stamp when the file is closed (later writes do not change it).
+  virtual int set_stamp(std::uint16_t date, std::uint16_t time) = 0;
+  virtual int flush() = 0;  // to stable storage
+  virtual int close() = 0;  // also flushes the directory entry; the object is then discarded
+};
+
+// One drive. Every method returns 0 or a DOS error number; 21 when no medium is in.
+class Drive {
+ public:
+  virtual ~Drive() = default;
+  virtual DriveKind kind() const = 0;
+  // Called before every DOS call on this drive: 0 when a readable medium is in,
+  // 21 when none is, 26 when the medium cannot be read as a FAT file system.
+  virtual int check_ready() = 0;
+  // Every entry of a directory: "." and ".." first in subdirectories, the volume
+  // label (attribute 0x08) in the root when there is one. 3 when not a directory.
+  virtual int list(const Components& directory, std::vector<Entry>& out) = 0;
+  virtual int stat(const Components& path, Entry& out) = 0;  // 2 or 3 when missing
+  // access: 0 read, 1 write, 2 read and write. 5 on a directory, or writing a read-only file.
+  virtual int open(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) = 0;
+  // Creates a file (or truncates an existing one, 5 if it is read-only) open for writing,
+  // with the given attributes plus archive.
+  virtual int create(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) = 0;
+  virtual int remove(const Components& path) = 0;  // 5 for read-only files and directories
+  virtual int rename(const Components& from, const Components& to) = 0;  // 5 when the target exists
+  virtual int make_directory(const Components& path) = 0;    // 5 when the name exists
+  virtual int remove_directory(const Components& path) = 0;  // 5 when not empty
+  virtual int set_attributes(const Components& path, std::uint8_t attributes) = 0;
+  virtual int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) = 0;
+  virtual int space(Space& out) = 0;
+  virtual bool write_protected() const { return false; }
+};
+
+// The machine's drives, by letter ('A'..'Z'). The services look drives up here;
+// the machine (platform/machine) fills the table at start.
+void mount(char letter, std::shared_ptr<Drive> drive);
+void unmount(char letter);
+std::shared_ptr<Drive> drive_for(char letter);  // null when there is none
+void unmount_all();
+
+// Critical errors: when critical errors are not suppressed (SetErrorMode) and a
+// drive is not ready (or write-protected), the services ask this handler, which
+// the windowing layer sets to the system's Retry/Cancel box. Without a handler
+// the call fails at once.
+enum class CriticalAnswer { retry, fail };
+using CriticalErrorHandler = std::function<CriticalAnswer(char drive_letter, int error, bool writing)>;
+void set_critical_error_handler(CriticalErrorHandler handler);
+
+// Fault injection for tests, counting DOS calls of the run from the moment the
+// plan is set. Each fault fires once; 0 means never.
+struct FaultPlan {
+  long fail_open = 0;    // the n-th open fails (error 5 ... as a real open would: 31)
+  long fail_create = 0;  // the n-th create fails
+  long fail_read = 0;    // the n-th read fails (error 30)
+  long fail_write = 0;   // the n-th write fails (error 29)
+  char full_drive = 0;   // the medium in this drive is full once full_after more bytes are written
+  std::uint64_t full_after = 0;
+  char eject_drive = 0;  // the medium in this drive is taken out before the eject_before-th DOS call
+  long eject_before = 0;
+};
+void set_fault_plan(const FaultPlan& plan);
+void clear_fault_plan();
+
+// Resets the program-visible DOS state (current drive and directories, open
+// handles, searches, verify flag, error mode) as at the start of a program.
+void reset_state(char current_drive, const std::string& current_directory);
+
+}  // namespace dos::detail

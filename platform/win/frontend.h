@@ -1,0 +1,140 @@
+// What a front end (script runner, web page server) sees of the windowing
+// layer and how it acts on it.
+//
+// Everything here runs on the program's UI thread, except post_to_ui_thread,
+// which any thread may call: a web server thread hands its requests to the UI
+// thread that way, and they run at the program's next GetMessage or PeekMessage.
+// A front end never changes program state by itself: input goes through the
+// message queue exactly as the mouse and keyboard would deliver it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/resource_data.h"
+#include "platform/win/wintypes.h"
+
+namespace win::frontend {
+
+// ---------------------------------------------------------------------------
+// Hooks, called on the UI thread.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // At every GetMessage and PeekMessage, before the queue is examined (script
+  // steps and `when` triggers are checked here).
+  virtual void on_pump() = 0;
+  // GetMessage found the queue empty after on_pump: return after at most
+  // timeout_ms, or earlier when something was posted (post_to_ui_thread wakes
+  // the UI thread by itself; this is the front end's chance to do timed work).
+  virtual void on_idle(int timeout_ms) { (void)timeout_ms; }
+  virtual void on_beep(unsigned type) { (void)type; }
+  // Something visible changed (window created, destroyed, moved, text, state,
+  // picture). Cheap: a front end only marks itself dirty here.
+  virtual void on_change() {}
+};
+void set_front_end(FrontEnd* front_end);  // null: none (GetMessage then just waits for posts)
+FrontEnd* front_end();
+
+// Runs task on the UI thread at its next pump; callable from any thread.
+void post_to_ui_thread(std::function<void()> task);
+
+// ---------------------------------------------------------------------------
+// The picture of a window: what its procedure drew with GDI, in client
+// coordinates, in drawing order. BeginPaint of a whole-window repaint starts a
+// new picture.
+struct DrawOp {
+  enum class Kind { fill_rect, frame_rect, rectangle, round_rect, ellipse, line, text, icon, bitmap };
+  Kind kind = Kind::fill_rect;
+  RECT rect{};            // bounds (text: the DrawText rectangle or TextOut origin in left/top)
+  int corner_w = 0, corner_h = 0;  // round_rect
+  COLORREF pen = 0;       // line colour; pen_null when no outline
+  COLORREF brush = 0;     // fill colour; brush_null when hollow
+  bool pen_null = false;
+  bool brush_null = false;
+  COLORREF text_color = 0;
+  COLORREF back_color = 0;
+  bool back_opaque = false;
+  unsigned format = 0;    // DrawText DT_* flags (TextOut: DT_NOCLIP | DT_SINGLELINE)
+  std::string text;
+  std::string font;       // "System" by default
+  const win::res::Image* image = nullptr;  // icon or bitmap
+};
+
+// A menu as the front end shows it.
+struct MenuItemInfo {
+  std::string text;  // with & before the mnemonic; empty for a separator
+  unsigned id = 0;
+  bool separator = false;
+  bool popup = false;
+  bool grayed = false;
+  bool checked = false;
+  bool help = false;  // placed at the right end of the menu bar
+  std::vector<MenuItemInfo> items;
+};
+
+// One window of the tree.
+struct WindowInfo {
+  HWND hwnd = nullptr;
+  HWND parent = nullptr;  // null for top-level windows
+  HWND owner = nullptr;
+  std::string class_name;  // "BUTTON", "EDIT", "#32770" (dialogs), a registered class ...
+  int id = 0;              // control id
+  std::string text;        // caption or control text
+  RECT rect{};             // screen coordinates
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  bool enabled = true;
+  bool visible = true;
+  bool focused = false;
+  bool active = false;        // the active top-level window
+  bool is_message_box = false;
+  bool system_modal = false;
+  unsigned icon = 0;          // message boxes: MB_ICONHAND, MB_ICONQUESTION, ...
+  bool is_default = false;    // the default push button of its dialog
+  int check = 0;              // buttons: 0, 1, 2
+  bool pushed = false;        // a button held down (BST_PUSHED)
+  std::vector<std::string> items;  // list boxes
+  std::vector<int> selected;       // list box selection (indexes)
+  int top_index = 0;
+  int caret = 0;                   // list box caret, edit caret
+  int sel_start = 0, sel_end = 0;  // edit selection
+  int scroll = 0;                  // edit: first visible character
+  std::vector<DrawOp> picture;     // windows that paint themselves; owner-drawn buttons
+  std::vector<MenuItemInfo> menu;  // top-level windows with a menu bar
+  bool hourglass = false;          // the cursor over this window is the hourglass
+};
+
+// Every window: top-level windows from bottom to top of the z-order, each
+// followed by its children (depth first, in z-order).
+std::vector<WindowInfo> window_tree();
+WindowInfo window_info(HWND hwnd);
+bool is_window(HWND hwnd);
+HWND active_window();
+HWND focus_window();
+// Increases with every visible change; a front end compares it to skip work.
+std::uint64_t change_count();
+// The resources of the running program (pictures for DrawOp::image).
+const win::res::ResourceTable* resources();
+
+// ---------------------------------------------------------------------------
+// Input. Each posts the messages the real device would (button down/up,
+// WM_KEYDOWN/WM_CHAR/WM_KEYUP, WM_SYSKEYDOWN with Alt ...) to the program's
+// queue; they are delivered by the program's own message loop. Input for a
+// disabled or hidden window, or outside a modal window's reach, is refused
+// (returns false), as Windows would beep and ignore it.
+bool mouse(HWND hwnd, UINT message, int x, int y, WPARAM keys = 0);  // client coordinates
+bool click(HWND control);                                         // down and up at its centre
+bool double_click(HWND control);
+bool key(HWND hwnd, unsigned virtual_key, bool alt = false, bool shift = false);  // down, char, up
+bool type_text(HWND edit, const std::string& text);  // WM_CHAR for each character
+// Replace an edit field's text as if the user selected all and typed it.
+bool replace_text(HWND edit, const std::string& text);
+bool choose_menu(HWND window, unsigned command_id);  // WM_COMMAND as the menu sends it
+bool list_select(HWND list, const std::vector<int>& indexes);  // as clicks would (notifications)
+bool move_window(HWND window, const RECT& rect);     // moving or resizing a top-level window
+bool activate(HWND window);                          // bring forward (the second start of a program)
+
+}  // namespace win::frontend
