@@ -44,3 +44,20 @@ function(vr_add_fuzzer)
     set_tests_properties(fuzz_replay.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()
+
+# vr_compile_resources(TARGET target RC file.rc NAME symbol)
+# Compiles a resource script with tools/vrrc into a C++ source defining
+# `const win::res::ResourceTable <symbol>;` and adds it to the target.
+function(vr_compile_resources)
+  cmake_parse_arguments(R "" "TARGET;RC;NAME;PROGRAM" "" ${ARGN})
+  get_filename_component(rc_abs ${R_RC} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${R_NAME}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND vrrc ${rc_abs} -o ${out} --name ${R_NAME} --program ${R_PROGRAM} --depfile ${out}.d
+    DEPENDS vrrc ${rc_abs}
+    DEPFILE ${out}.d
+    COMMENT "Compiling resources ${R_RC}"
+    VERBATIM)
+  target_sources(${R_TARGET} PRIVATE ${out})
+endfunction()

@@ -137,4 +137,24 @@ bool list_select(HWND list, const std::vector<int>& indexes);  // as clicks woul
 bool move_window(HWND window, const RECT& rect);     // moving or resizing a top-level window
 bool activate(HWND window);                          // bring forward (the second start of a program)
 
+// ---------------------------------------------------------------------------
+// A program run on this thread. begin_program clears whatever an earlier run in
+// this process left (windows, classes, queue, timers, memory blocks, atoms), takes
+// the program's resources and the machine's screen and heap sizes, and returns
+// the instance handle for WinMain. end_program destroys what is left.
+HINSTANCE begin_program(const win::res::ResourceTable* resources, int screen_width, int screen_height,
+                        std::uint32_t heap_bytes);
+void end_program();
+
+// An earlier instance of the same program on this machine (another process).
+// The launcher sets it when it finds one; FindWindow then answers for that
+// instance's windows with a handle for which ShowWindow, SetActiveWindow and
+// BringWindowToTop ask the earlier instance to bring its window forward.
+class InstanceLink {
+ public:
+  virtual ~InstanceLink() = default;
+  virtual bool bring_forward(const std::string& class_name, const std::string& title) = 0;
+};
+void set_instance_link(InstanceLink* link);  // null: none
+
 }  // namespace win::frontend
