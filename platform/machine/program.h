@@ -2,6 +2,8 @@
 // its compiled resources.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win/resource_data.h"
 #include "platform/win/wintypes.h"
 
@@ -9,10 +11,20 @@ namespace machine {
 
 using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
+// A file that ships beside the program (help files): the launcher puts it into
+// the program directory when it is missing there.
+struct ShippedFile {
+  const char* name;  // DOS name, "VRLITE.HLP"
+  const unsigned char* data;
+  std::size_t size;
+};
+
 struct Program {
   const char* name;  // "vrlite", "install": also the name of its lock in the machine's run folder
   WinMainProc win_main;
   const win::res::ResourceTable* resources;
+  const ShippedFile* files = nullptr;
+  std::size_t file_count = 0;
 };
 
 }  // namespace machine
