@@ -1,0 +1,276 @@
+// The single-instance lock and the socket through which a later start of a
+// program asks the first one to bring its window forward.
+//
+// Protocol: one request line, one reply line, tab-separated.
+//   "forward\tCLASS\tTITLE"  ->  "ok\tADDRESS" | "none\tADDRESS" | "busy\tADDRESS"
+//   "address"                ->  "ok\tADDRESS"
+// Only processes of the same user are answered (peer credentials).
+#include "platform/ui/instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/ui/program_start.h"
+
+namespace ui::detail {
+namespace {
+
+constexpr std::size_t max_line = 1024;
+
+// A socket address for path; paths too long for sun_path use the abstract
+// namespace under a name derived from the path.
+socklen_t socket_address(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() < sizeof address.sun_path) {
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  }
+  std::string name = "vorlane-" + std::to_string(std::hash<std::string>{}(path));
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+bool read_line(int fd, std::string& line, int timeout_ms) {
+  line.clear();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char c = 0;
+  while (line.size() < max_line) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) return false;
+    ssize_t n = ::read(fd, &c, 1);
+    if (n <= 0) return false;
+    if (c == '\n') return true;
+    line.push_back(c);
+  }
+  return false;
+}
+
+void write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t tab = line.find('\t', start);
+    parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return parts;
+}
+
+bool same_user(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == getuid();
+}
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Runs the forward request on the UI thread and waits a little for it; a
+// program busy in a long run answers "busy" and does it at its next pump.
+std::string answer_forward(const std::string& class_name, const std::string& title) {
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool found = false;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  win::frontend::post_to_ui_thread([outcome, class_name, title] {
+    bool found = bring_window_forward(class_name, title);
+    std::lock_guard lock(outcome->mutex);
+    outcome->finished = true;
+    outcome->found = found;
+    outcome->done.notify_all();
+  });
+  std::unique_lock lock(outcome->mutex);
+  if (!outcome->done.wait_for(lock, std::chrono::seconds(3), [&] { return outcome->finished; })) return "busy";
+  return outcome->found ? "ok" : "none";
+}
+
+}  // namespace
+
+std::string run_folder_of(const std::string& run_folder, const std::string& machine_file,
+                          const std::string& machine_folder) {
+  if (!run_folder.empty()) return run_folder;
+  if (!machine_file.empty()) {
+    std::filesystem::path file(machine_file);
+    return (file.parent_path() / (file.stem().string() + ".run")).string();
+  }
+  return (std::filesystem::path(machine_folder.empty() ? "." : machine_folder) / "run").string();
+}
+
+bool bring_window_forward(const std::string& class_name, const std::string& title) {
+  for (const win::frontend::WindowInfo& w : win::frontend::window_tree()) {
+    if (w.parent != nullptr) continue;
+    if (equal_ignoring_case(w.class_name, class_name) && w.text == title) {
+      return win::frontend::activate(w.hwnd);
+    }
+  }
+  return false;
+}
+
+InstanceLock::~InstanceLock() {
+  stop();
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+InstanceLock::Result InstanceLock::acquire(const std::string& folder, const std::string& program,
+                                           std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = "cannot make the run folder " + folder + ": " + ec.message();
+    return Result::failed;
+  }
+  lock_path_ = (std::filesystem::path(folder) / (std::string(program) + ".lock")).string();
+  socket_path_ = (std::filesystem::path(folder) / (std::string(program) + ".sock")).string();
+  lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd_ < 0) {
+    error = "cannot open " + lock_path_ + ": " + std::strerror(errno);
+    return Result::failed;
+  }
+  if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return Result::first;
+  int err = errno;
+  ::close(lock_fd_);
+  lock_fd_ = -1;
+  if (err == EWOULDBLOCK) return Result::later;
+  error = "cannot lock " + lock_path_ + ": " + std::strerror(err);
+  return Result::failed;
+}
+
+bool InstanceLock::serve(std::string& error) {
+  sockaddr_un address{};
+  socklen_t length = socket_address(socket_path_, address);
+  if (address.sun_path[0] != '\0') ::unlink(socket_path_.c_str());  // left by an instance that died
+  listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listen_fd_, 8) != 0) {
+    error = "cannot listen on " + socket_path_ + ": " + std::strerror(errno);
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    listen_fd_ = -1;
+    return false;
+  }
+  if (address.sun_path[0] != '\0') ::chmod(socket_path_.c_str(), 0600);
+  if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  thread_ = std::thread([this] { accept_loop(); });
+  return true;
+}
+
+void InstanceLock::stop() {
+  if (thread_.joinable()) {
+    char c = 'x';
+    (void)!::write(wake_pipe_[1], &c, 1);
+    thread_.join();
+  }
+  for (int& fd : wake_pipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    sockaddr_un address{};
+    socket_address(socket_path_, address);
+    if (address.sun_path[0] != '\0') ::unlink(socket_path_.c_str());
+  }
+}
+
+void InstanceLock::accept_loop() {
+  for (;;) {
+    pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents != 0) return;
+    if ((p[0].revents & POLLIN) == 0) continue;
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::string line;
+    if (same_user(fd) && read_line(fd, line, 2000)) {
+      std::vector<std::string> parts = split_tabs(line);
+      std::string status = "error";
+      if (parts[0] == "forward" && parts.size() == 3) {
+        status = answer_forward(parts[1], parts[2]);
+      } else if (parts[0] == "address" && parts.size() == 1) {
+        status = "ok";
+      }
+      write_all(fd, status + "\t" + page_address() + "\n");
+    }
+    ::close(fd);
+  }
+}
+
+std::string RemoteInstance::ask(const std::string& request) {
+  // The first instance may still be starting: try for a few seconds.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "";
+    sockaddr_un address{};
+    socklen_t length = socket_address(socket_path_, address);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+      write_all(fd, request + "\n");
+      std::string reply;
+      bool ok = read_line(fd, reply, 5000);
+      ::close(fd);
+      return ok ? reply : "";
+    }
+    ::close(fd);
+    if (std::chrono::steady_clock::now() >= deadline) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool RemoteInstance::bring_forward(const std::string& class_name, const std::string& title) {
+  auto clean = [](const std::string& s) {
+    return s.find_first_of("\t\r\n") == std::string::npos && s.size() < 256;
+  };
+  if (!clean(class_name) || !clean(title)) return false;
+  std::string reply = ask("forward\t" + class_name + "\t" + title);
+  std::vector<std::string> parts = split_tabs(reply);
+  return parts[0] == "ok" || parts[0] == "busy";
+}
+
+std::string RemoteInstance::address() {
+  std::vector<std::string> parts = split_tabs(ask("address"));
+  return parts[0] == "ok" && parts.size() == 2 ? parts[1] : "";
+}
+
+}  // namespace ui::detail

@@ -1,0 +1,135 @@
+// The launcher: the machine's start-up before a program's WinMain. Reads its
+// own options, loads and starts the machine, puts the program's shipped files
+// into the program directory, finds an earlier instance of the program on the
+// same machine and runs WinMain under the chosen front end.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/ui/instance.h"
+#include "platform/ui/launch_options.h"
+#include "platform/ui/program_start.h"
+#include "platform/ui/ui.h"
+#include "platform/win/frontend.h"
+#if __has_include("platform/shell/shell.h")
+#include "platform/shell/shell.h"
+#define VR_HAVE_SHELL 1
+#endif
+
+namespace ui {
+namespace {
+
+constexpr int exit_usage = 2;
+
+int fail(const machine::Program& program, const std::string& message) {
+  std::cerr << program.name << ": " << message << "\n";
+  return exit_usage;
+}
+
+// Copies each shipped file into the program directory when it is not there.
+void put_shipped_files(const machine::Program& program, const std::string& start) {
+  for (std::size_t i = 0; i < program.file_count; ++i) {
+    const machine::ShippedFile& file = program.files[i];
+    std::string path = start;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    path += file.name;
+    if (dos::FILE* existing = dos::fopen(path.c_str(), "rb")) {
+      dos::fclose(existing);
+      continue;
+    }
+    dos::FILE* out = dos::fopen(path.c_str(), "wb");
+    bool written = out != nullptr && dos::fwrite(file.data, 1, file.size, out) == file.size;
+    if (out != nullptr && dos::fclose(out) != 0) written = false;
+    if (!written) std::cerr << program.name << ": cannot write " << path << "\n";
+  }
+}
+
+bool read_host_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+// A non-null previous-instance handle for WinMain; only its being non-null counts.
+HINSTANCE previous_instance_handle() { return reinterpret_cast<HINSTANCE>(std::uintptr_t{1}); }
+
+}  // namespace
+
+int launch(int argc, char** argv, const machine::Program& program) {
+  detail::LaunchOptions options;
+  std::string error;
+  if (!detail::parse_launch_options(argc, argv, options, error)) {
+    std::cerr << program.name << ": " << error << "\n" << detail::launch_usage(program.name);
+    return exit_usage;
+  }
+  if (options.help) {
+    std::cout << detail::launch_usage(program.name);
+    return 0;
+  }
+
+  std::string script;
+  if (options.front == detail::LaunchOptions::Front::script && !read_host_file(options.script, script)) {
+    return fail(program, "cannot read the script " + options.script);
+  }
+
+  machine::Machine m;
+  bool loaded = options.machine.empty() ? machine::load_default(m, error) : machine::load(options.machine, m, error);
+  if (!loaded) return fail(program, error);
+  if (!machine::start(m, error)) return fail(program, error);
+
+  detail::InstanceLock lock;
+  std::string folder = detail::run_folder_of(m.run_folder, m.file, m.folder);
+  detail::InstanceLock::Result instance = lock.acquire(folder, program.name, error);
+  if (instance == detail::InstanceLock::Result::failed) {
+    // Without a lock the program still runs; it just cannot find other instances.
+    std::cerr << program.name << ": " << error << "\n";
+  } else if (instance == detail::InstanceLock::Result::first && !lock.serve(error)) {
+    std::cerr << program.name << ": " << error << "\n";
+  }
+
+  put_shipped_files(program, m.start);
+#ifdef VR_HAVE_SHELL
+  shell::install_help();
+#endif
+
+  HINSTANCE handle = win::frontend::begin_program(program.resources, m.screen_width, m.screen_height, m.memory);
+  int code = 0;
+  if (instance == detail::InstanceLock::Result::later) {
+    detail::RemoteInstance remote(lock.socket_path());
+    win::frontend::set_instance_link(&remote);
+    detail::set_program_start(handle, previous_instance_handle());
+    if (options.front == detail::LaunchOptions::Front::script) {
+      code = run_script(program, script, std::cerr);
+    } else {
+      // The program finds the first instance and ends; no page of its own.
+      code = detail::run_win_main(program);
+    }
+    win::frontend::set_instance_link(nullptr);
+    std::string address = remote.address();
+    if (!address.empty()) {
+      std::cout << program.name << " is already running on this machine: " << address << std::endl;
+    } else {
+      std::cout << program.name << " is already running on this machine" << std::endl;
+    }
+  } else {
+    detail::set_program_start(handle, nullptr);
+    if (options.front == detail::LaunchOptions::Front::script) {
+      code = run_script(program, script, std::cerr);
+    } else {
+      WebOptions web;
+      web.port = options.port;
+      web.open_browser = options.open_browser;
+      code = run_web(program, web);
+    }
+  }
+  win::frontend::end_program();
+  lock.stop();
+  return code;
+}
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+// Starting WinMain for a front end: the handles prepared by the launcher, or a
+// fresh begin_program when a front end is used on its own.
+#include "platform/ui/program_start.h"
+
+#include <mutex>
+
+#include "platform/machine/machine.h"
+#include "platform/win/frontend.h"
+
+namespace ui::detail {
+namespace {
+
+constexpr int show_normal = 1;  // SW_SHOWNORMAL
+
+std::mutex start_mutex;
+HINSTANCE start_instance = nullptr;
+HINSTANCE start_previous = nullptr;
+std::string address;
+
+}  // namespace
+
+void set_program_start(HINSTANCE instance, HINSTANCE previous) {
+  std::lock_guard lock(start_mutex);
+  start_instance = instance;
+  start_previous = previous;
+}
+
+HINSTANCE previous_instance() {
+  std::lock_guard lock(start_mutex);
+  return start_previous;
+}
+
+int run_win_main(const machine::Program& program) {
+  HINSTANCE instance = nullptr;
+  HINSTANCE previous = nullptr;
+  {
+    std::lock_guard lock(start_mutex);
+    instance = start_instance;
+    previous = start_previous;
+    start_instance = nullptr;
+    start_previous = nullptr;
+  }
+  if (instance == nullptr) {
+    const machine::Machine& m = machine::current();
+    instance = win::frontend::begin_program(program.resources, m.screen_width, m.screen_height, m.memory);
+  }
+  char command_line[1] = {0};
+  return program.win_main(instance, previous, command_line, show_normal);
+}
+
+void set_page_address(const std::string& page) {
+  std::lock_guard lock(start_mutex);
+  address = page;
+}
+
+std::string page_address() {
+  std::lock_guard lock(start_mutex);
+  return address;
+}
+
+}  // namespace ui::detail

@@ -1,0 +1,34 @@
+// How a front end starts the program's WinMain: the instance handles the
+// launcher prepared (begin_program, an earlier instance on the machine) and
+// the address of the running program's page.
+//
+// The launcher calls begin_program and sets the handles; a front end (script
+// runner, web server) then calls run_win_main. When a front end is used
+// without the launcher (tests call run_script directly), run_win_main begins
+// the program itself with the started machine's screen and heap sizes.
+#pragma once
+
+#include <string>
+
+#include "platform/machine/program.h"
+#include "platform/win/wintypes.h"
+
+namespace ui::detail {
+
+// Set by the launcher after begin_program; previous is non-null when another
+// instance of the program runs on the same machine.
+void set_program_start(HINSTANCE instance, HINSTANCE previous);
+HINSTANCE previous_instance();
+
+// Runs WinMain on the calling thread with an empty command line and the show
+// state SW_SHOWNORMAL, beginning the program first when no launcher did.
+// Returns WinMain's exit code. The handles are used once: a later call begins
+// a fresh program.
+int run_win_main(const machine::Program& program);
+
+// The web front end records its page address here (with the secret); the
+// launcher hands it to a second start of the program.
+void set_page_address(const std::string& address);
+std::string page_address();
+
+}  // namespace ui::detail
