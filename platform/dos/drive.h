@@ -114,6 +114,15 @@ struct FaultPlan {
 void set_fault_plan(const FaultPlan& plan);
 void clear_fault_plan();
 
+// How a "take the medium out" fault takes it out: the machine routes it through
+// its diskette drive, so that its state (and the state file) sees the change.
+// Without a handler the drive is unmounted.
+void set_eject_handler(std::function<void(char drive_letter)> handler);
+
+// The Windows directory ("C:\WINDOWS") and the program's directory, for
+// GetWindowsDirectory, GetSystemDirectory (WINDOWS\SYSTEM) and OpenFile's search.
+void set_directories(const std::string& windows, const std::string& program);
+
 // Resets the program-visible DOS state (current drive and directories, open
 // handles, searches, verify flag, error mode) as at the start of a program.
 void reset_state(char current_drive, const std::string& current_directory);
