@@ -1,0 +1,46 @@
+// FAT12/FAT16 image drives: blank diskette images and the driver that mounts an
+// image file (a whole-disk volume, or the first FAT partition of a partitioned
+// hard-disk image) as a drive of the DOS layer.
+//
+// Every modifying call writes its changes through to the image before it
+// returns (data, both FAT copies, the directory entry), so the image is a
+// consistent file system between any two calls. Changes made to the image by
+// another program between calls are noticed by check_ready(), which then
+// re-reads the cached metadata.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/drive.h"
+
+namespace dos::fat {
+
+enum class Format { f360K, f720K, f1200K, f1440K, f2880K };
+
+// Accepts "360K"/"360", "720K"/"720", "1.2M"/"1200", "1.44M"/"1440", "2.88M"/"2880"
+// (case-insensitive). False for anything else.
+bool parse_format(const std::string& text, Format& out);
+const char* format_name(Format f);    // "360K", "720K", "1.2M", "1.44M", "2.88M"
+std::uint64_t format_bytes(Format f); // 368640, 737280, 1228800, 1474560, 2949120
+
+// Writes a blank, freshly formatted image (boot sector with the BPB DOS FORMAT
+// writes for the size, both FATs, empty root, optional volume label entry of at
+// most 11 characters). 0, or a DOS error number (5 when the file cannot be written).
+int create_blank_image(const std::string& host_path, Format f, const char* label = nullptr);
+
+// Opens an image as a drive. read_only: every modifying call fails with 19.
+// 0; 26 when the image holds no FAT12/16 volume we can use (damaged, unknown,
+// truncated); 2 when the file does not exist, 5 when it cannot be opened. An
+// image file that may not be written is opened write-protected.
+int open_volume(const std::string& host_path, dos::detail::DriveKind kind, bool read_only,
+                std::shared_ptr<dos::detail::Drive>& out);
+
+// The same over bytes in memory (tests, the fuzzer). The drive writes into
+// *image; its size never changes.
+int open_volume_memory(std::shared_ptr<std::vector<std::uint8_t>> image, dos::detail::DriveKind kind,
+                       bool read_only, std::shared_ptr<dos::detail::Drive>& out);
+
+}  // namespace dos::fat
