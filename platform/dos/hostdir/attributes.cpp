@@ -1,0 +1,188 @@
+// DOS attributes of host files: the owner write bit for read-only, the extended
+// attribute user.DOSATTRIB ("0x..") for hidden, system and archive, and
+// user.vorlane.clean, which says which version of a file's content the archive
+// bit was cleared for. Without user extended attributes on the host file
+// system, the same bits are kept in memory per file (device and inode).
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/hostdir/host_state.h"
+
+namespace dos::hostdir::detail {
+namespace {
+
+constexpr const char* attr_name = "user.DOSATTRIB";
+constexpr const char* clean_name = "user.vorlane.clean";
+constexpr std::uint8_t file_bits = dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
+constexpr std::uint8_t dir_bits = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
+
+ssize_t get_xattr(const std::string& path, int fd, const char* name, char* buffer, std::size_t size) {
+  return fd >= 0 ? fgetxattr(fd, name, buffer, size) : getxattr(path.c_str(), name, buffer, size);
+}
+
+int set_xattr(const std::string& path, int fd, const char* name, const std::string& value) {
+  return fd >= 0 ? fsetxattr(fd, name, value.data(), value.size(), 0)
+                 : setxattr(path.c_str(), name, value.data(), value.size(), 0);
+}
+
+int remove_xattr(const std::string& path, int fd, const char* name) {
+  return fd >= 0 ? fremovexattr(fd, name) : removexattr(path.c_str(), name);
+}
+
+// "0x22", with or without a terminating NUL; false for anything else.
+bool parse_bits(const char* text, ssize_t length, std::uint8_t* bits) {
+  if (length < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+  unsigned value = 0;
+  ssize_t i = 2;
+  for (; i < length && i < 6; ++i) {
+    char c = text[i];
+    int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (digit < 0) break;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  if (i == 2) return false;
+  *bits = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+bool unsupported(int e) { return e == ENOTSUP || e == EOPNOTSUPP; }
+
+}  // namespace
+
+int dos_error(int host_errno, int fallback) {
+  switch (host_errno) {
+    case ENOENT: return dos::ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return dos::ERROR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EEXIST: case ENOTEMPTY: case EBUSY: case EISDIR:
+      return dos::ERROR_ACCESS_DENIED;
+    case EMFILE: case ENFILE: return dos::ERROR_TOO_MANY_OPEN_FILES;
+    case EROFS: return dos::ERROR_WRITE_PROTECT;
+    case EXDEV: return dos::ERROR_NOT_SAME_DEVICE;
+    case ENOMEM: return dos::ERROR_NOT_ENOUGH_MEMORY;
+    default: return fallback;
+  }
+}
+
+std::string content_version(const struct stat& st) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%lld.%09ld:%lld", static_cast<long long>(st.st_mtim.tv_sec),
+                static_cast<long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_size));
+  return text;
+}
+
+void AttributeStore::fall_back() { use_xattrs_ = false; }
+
+bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits) {
+  if (use_xattrs_) {
+    char text[64];
+    ssize_t n = get_xattr(path, fd, attr_name, text, sizeof text);
+    if (n >= 0) return parse_bits(text, n, bits);
+    if (!unsupported(errno)) return false;
+    fall_back();
+  }
+  auto it = memory_.find(Key(st.st_dev, st.st_ino));
+  if (it == memory_.end()) return false;
+  *bits = it->second.bits;
+  return true;
+}
+
+bool AttributeStore::get_clean(const std::string& path, const struct stat& st, std::string* clean) {
+  if (use_xattrs_) {
+    char text[64];
+    ssize_t n = get_xattr(path, -1, clean_name, text, sizeof text);
+    if (n < 0) return false;
+    clean->assign(text, static_cast<std::size_t>(n));
+    return true;
+  }
+  auto it = memory_.find(Key(st.st_dev, st.st_ino));
+  if (it == memory_.end() || !it->second.has_clean) return false;
+  *clean = it->second.clean;
+  return true;
+}
+
+int AttributeStore::put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean) {
+  if (use_xattrs_) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", bits);
+    if (set_xattr(path, fd, attr_name, text) == 0) {
+      int r = clean ? set_xattr(path, fd, clean_name, content_version(st)) : remove_xattr(path, fd, clean_name);
+      if (r == 0 || (!clean && errno == ENODATA)) return 0;
+    }
+    if (!unsupported(errno)) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    fall_back();
+  }
+  Memory& m = memory_[Key(st.st_dev, st.st_ino)];
+  m.bits = bits;
+  m.has_clean = clean;
+  m.clean = clean ? content_version(st) : std::string();
+  return 0;
+}
+
+std::uint8_t AttributeStore::read(const std::string& path, const struct stat& st) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::uint8_t bits = 0;
+  if (S_ISDIR(st.st_mode)) {
+    if (!get_bits(path, -1, st, &bits)) bits = 0;
+    return static_cast<std::uint8_t>((bits & dir_bits) | dos::_A_SUBDIR);
+  }
+  std::uint8_t read_only = (st.st_mode & S_IWUSR) ? 0 : dos::_A_RDONLY;
+  if (!get_bits(path, -1, st, &bits)) return static_cast<std::uint8_t>(dos::_A_ARCH | read_only);
+  bits &= file_bits;
+  if (!(bits & dos::_A_ARCH)) {
+    // Cleared by us for one version of the content: any other version was
+    // written since, by a host program.
+    std::string clean;
+    if (get_clean(path, st, &clean) && clean != content_version(st)) bits |= dos::_A_ARCH;
+  }
+  return static_cast<std::uint8_t>(bits | read_only);
+}
+
+int AttributeStore::write(const std::string& path, const struct stat& st, std::uint8_t attributes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (S_ISDIR(st.st_mode)) return put(path, -1, st, static_cast<std::uint8_t>((attributes & dir_bits) | dos::_A_SUBDIR), false);
+
+  mode_t mode = st.st_mode & 07777;
+  // Extended attributes of a file need write permission on it.
+  bool opened_up = !(mode & S_IWUSR) && geteuid() != 0;
+  if (opened_up && chmod(path.c_str(), mode | S_IWUSR) != 0) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
+  std::uint8_t bits = attributes & file_bits;
+  int result = put(path, -1, st, bits, !(bits & dos::_A_ARCH));
+  mode_t wanted = (attributes & dos::_A_RDONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  if (result != 0) wanted = mode;
+  if ((wanted != mode || opened_up) && chmod(path.c_str(), wanted) != 0 && result == 0)
+    result = dos_error(errno, dos::ERROR_ACCESS_DENIED);
+  return result;
+}
+
+void AttributeStore::mark_changed(int fd, const struct stat& st) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::uint8_t bits = 0;
+  // Without the attribute, or with archive set, the file reads as changed already.
+  if (!get_bits(std::string(), fd, st, &bits) || (bits & dos::_A_ARCH)) return;
+  put(std::string(), fd, st, static_cast<std::uint8_t>((bits & file_bits) | dos::_A_ARCH), false);
+}
+
+void AttributeStore::keep_clean_after_stamp(const std::string& path, const struct stat& before) {
+  struct stat after {};
+  if (::stat(path.c_str(), &after) != 0 || !S_ISREG(after.st_mode)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::uint8_t bits = 0;
+  if (!get_bits(path, -1, after, &bits) || (bits & dos::_A_ARCH)) return;
+  std::string clean;
+  if (get_clean(path, after, &clean) && clean != content_version(before)) return;  // changed before us
+  put(path, -1, after, static_cast<std::uint8_t>(bits & file_bits), true);
+}
+
+void AttributeStore::forget(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  memory_.erase(Key(st.st_dev, st.st_ino));
+}
+
+}  // namespace dos::hostdir::detail

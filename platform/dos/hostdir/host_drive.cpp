@@ -1,0 +1,375 @@
+// The host-folder drive: DOS paths (lists of 8.3 components) looked up through
+// each directory's short-name listing, confined to the drive's folder.
+//
+// Every component is matched against the names the folder's listing shows;
+// host paths are only ever built from the canonical root, host names read
+// from the directories themselves, and for new entries a checked 8.3 name.
+// A symbolic link is followed only when its whole target resolves inside the
+// folder; everything it reaches is addressed by that canonical path.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/hostdir/host_state.h"
+#include "platform/dos/hostdir/hostdir.h"
+
+namespace dos::hostdir {
+namespace {
+
+using dos::detail::Components;
+using dos::detail::DriveFile;
+using dos::detail::DriveKind;
+using dos::detail::Entry;
+using detail::Listing;
+using detail::Shared;
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? dir + name : dir + "/" + name;
+}
+
+std::string upper_of(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// A component as the services hand it over: anything that could make a host
+// path mean something else is refused before it is compared with any name.
+bool acceptable(const std::string& component) {
+  return !component.empty() && component != "." && component != ".." &&
+         component.find('/') == std::string::npos && component.find('\0') == std::string::npos;
+}
+
+// An entry of the folder, found by its DOS name.
+struct Found {
+  std::string dir;   // canonical host directory holding the entry ("" for the root)
+  std::string host;  // its host name there
+  std::string dos;   // its DOS name
+  std::string path;  // canonical host path of what it is (the link's target for a link)
+  bool link = false;
+  struct stat st {};  // of `path`
+};
+
+class HostDrive final : public dos::detail::Drive {
+ public:
+  HostDrive(std::shared_ptr<Shared> shared, DriveKind kind) : shared_(std::move(shared)), kind_(kind) {}
+
+  DriveKind kind() const override { return kind_; }
+  int check_ready() override { return 0; }
+
+  int list(const Components& directory, std::vector<Entry>& out) override {
+    out.clear();
+    std::string dir;
+    struct stat st {};
+    if (int e = directory_of(directory, directory.size(), &dir, &st)) return e;
+    int error = 0;
+    auto listing = shared_->listings.get(dir, st, &error);
+    if (!listing) return error;
+    if (!directory.empty()) {
+      Entry dot = entry_of(dir, st, ".");
+      out.push_back(dot);
+      dot.name = "..";
+      out.push_back(dot);
+    }
+    for (const auto& [dos_name, host] : *listing) {
+      Found f;
+      if (examine(dir, host, dos_name, &f) == 0) out.push_back(entry_of(f.path, f.st, f.dos));
+    }
+    return 0;
+  }
+
+  int stat(const Components& path, Entry& out) override {
+    Found f;
+    if (int e = find(path, &f)) return e;
+    out = entry_of(f.path, f.st, f.dos);
+    return 0;
+  }
+
+  int open(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) override {
+    if (access > 2) return dos::ERROR_INVALID_ACCESS;
+    Found f;
+    if (int e = find(path, &f)) return e;
+    if (S_ISDIR(f.st.st_mode)) return dos::ERROR_ACCESS_DENIED;
+    if (access != 0 && !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
+    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(f.path.c_str(), flags);
+    if (fd < 0 && access == 1 && errno == EACCES) fd = ::open(f.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    if (!same_file(fd, f.st)) {
+      ::close(fd);
+      return dos::ERROR_FILE_NOT_FOUND;
+    }
+    out = detail::open_host_file(shared_, fd, f.path, false, false);
+    return 0;
+  }
+
+  int create(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) override {
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    std::string dir;
+    struct stat dir_st {};
+    if (int e = directory_of(path, path.size() - 1, &dir, &dir_st)) return e;
+    std::uint8_t bits = static_cast<std::uint8_t>((attributes & (dos::_A_HIDDEN | dos::_A_SYSTEM)) | dos::_A_ARCH);
+    bool read_only = attributes & dos::_A_RDONLY;
+    Found f;
+    bool taken = false;
+    int e = lookup(dir, dir_st, path.back(), &f, &taken);
+    if (e == 0) {
+      // An existing file is truncated and takes the new attributes.
+      if (S_ISDIR(f.st.st_mode) || !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
+      int fd = ::open(f.path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+      struct stat st {};
+      if (!same_file(fd, f.st) || fstat(fd, &st) != 0) {
+        ::close(fd);
+        return dos::ERROR_ACCESS_DENIED;
+      }
+      shared_->attributes.write(f.path, st, bits);
+      out = detail::open_host_file(shared_, fd, f.path, true, read_only);
+      return 0;
+    }
+    if (e != dos::ERROR_FILE_NOT_FOUND) return e;
+    if (taken) return dos::ERROR_ACCESS_DENIED;
+    if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
+    std::string host = join(dir, upper_of(path.back()));
+    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    shared_->listings.invalidate(dir);
+    // A file without the attribute reads as archive: only other bits need it.
+    struct stat st {};
+    if (bits != dos::_A_ARCH && fstat(fd, &st) == 0) shared_->attributes.write(host, st, bits);
+    out = detail::open_host_file(shared_, fd, host, true, read_only);
+    return 0;
+  }
+
+  int remove(const Components& path) override {
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    Found f;
+    if (int e = find(path, &f)) return e;
+    if (S_ISDIR(f.st.st_mode) || !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
+    if (unlink(join(f.dir, f.host).c_str()) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    shared_->listings.invalidate(f.dir);
+    if (!f.link && f.st.st_nlink <= 1) shared_->attributes.forget(f.st);
+    return 0;
+  }
+
+  int rename(const Components& from, const Components& to) override {
+    if (from.empty() || to.empty()) return dos::ERROR_ACCESS_DENIED;
+    Found f;
+    if (int e = find(from, &f)) return e;
+    std::string dir;
+    struct stat dir_st {};
+    if (int e = directory_of(to, to.size() - 1, &dir, &dir_st)) return e;
+    Found existing;
+    bool taken = false;
+    int e = lookup(dir, dir_st, to.back(), &existing, &taken);
+    if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
+    if (e != dos::ERROR_FILE_NOT_FOUND) return e;
+    if (!is_valid_83(to.back())) return dos::ERROR_PATH_NOT_FOUND;
+    std::string source = join(f.dir, f.host);
+    std::string target = join(dir, upper_of(to.back()));
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      // Host file systems without the no-replace form: check, then rename.
+      struct stat there {};
+      if ((errno != EINVAL && errno != ENOSYS) || lstat(target.c_str(), &there) == 0 ||
+          ::rename(source.c_str(), target.c_str()) != 0)
+        return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    }
+    shared_->listings.invalidate(f.dir);
+    shared_->listings.invalidate(dir);
+    return 0;
+  }
+
+  int make_directory(const Components& path) override {
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    std::string dir;
+    struct stat dir_st {};
+    if (int e = directory_of(path, path.size() - 1, &dir, &dir_st)) return e;
+    Found f;
+    bool taken = false;
+    int e = lookup(dir, dir_st, path.back(), &f, &taken);
+    if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
+    if (e != dos::ERROR_FILE_NOT_FOUND) return e;
+    if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
+    if (mkdir(join(dir, upper_of(path.back())).c_str(), 0777) != 0)
+      return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    shared_->listings.invalidate(dir);
+    return 0;
+  }
+
+  int remove_directory(const Components& path) override {
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    Found f;
+    int e = find(path, &f);
+    if (e == dos::ERROR_FILE_NOT_FOUND) return dos::ERROR_PATH_NOT_FOUND;
+    if (e) return e;
+    if (!S_ISDIR(f.st.st_mode)) return dos::ERROR_PATH_NOT_FOUND;
+    if (f.link) return dos::ERROR_ACCESS_DENIED;
+    if (rmdir(f.path.c_str()) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    shared_->listings.invalidate(f.dir);
+    shared_->listings.invalidate(f.path);
+    shared_->attributes.forget(f.st);
+    return 0;
+  }
+
+  int set_attributes(const Components& path, std::uint8_t attributes) override {
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    Found f;
+    if (int e = find(path, &f)) return e;
+    if ((attributes & dos::_A_VOLID) || ((attributes & dos::_A_SUBDIR) && !S_ISDIR(f.st.st_mode)))
+      return dos::ERROR_ACCESS_DENIED;
+    return shared_->attributes.write(f.path, f.st, attributes);
+  }
+
+  int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) override {
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    Found f;
+    if (int e = find(path, &f)) return e;
+    bool clean = S_ISREG(f.st.st_mode) && !(shared_->attributes.read(f.path, f.st) & dos::_A_ARCH);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = detail::host_time_from_dos(date, time);
+    times[1].tv_nsec = 0;
+    if (utimensat(AT_FDCWD, f.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+      return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    // Our own change of the stamp is no change of the content.
+    if (clean) shared_->attributes.keep_clean_after_stamp(f.path, f.st);
+    return 0;
+  }
+
+  int space(dos::detail::Space& out) override {
+    struct statvfs vfs {};
+    if (statvfs(shared_->root.c_str(), &vfs) != 0) return dos::ERROR_NOT_READY;
+    std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    out = detail::dos_space(static_cast<std::uint64_t>(vfs.f_blocks) * unit,
+                            static_cast<std::uint64_t>(vfs.f_bavail) * unit);
+    return 0;
+  }
+
+ private:
+  bool inside(const std::string& path) const {
+    const std::string& root = shared_->root;
+    if (root == "/") return true;
+    return path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+  }
+
+  static bool same_file(int fd, const struct stat& expected) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == expected.st_dev && st.st_ino == expected.st_ino;
+  }
+
+  Entry entry_of(const std::string& path, const struct stat& st, const std::string& name) {
+    Entry e;
+    e.name = name;
+    e.attributes = shared_->attributes.read(path, st);
+    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+    detail::dos_stamp_from_host(st.st_mtim.tv_sec, &e.date, &e.time);
+    return e;
+  }
+
+  // Whether the host entry `host` of `dir` is visible, and what it is. 0, or 2
+  // for an entry the drive does not show.
+  int examine(const std::string& dir, const std::string& host, const std::string& dos_name, Found* out) {
+    out->dir = dir;
+    out->host = host;
+    out->dos = dos_name;
+    out->path = join(dir, host);
+    out->link = false;
+    if (lstat(out->path.c_str(), &out->st) != 0) return dos::ERROR_FILE_NOT_FOUND;
+    if (S_ISLNK(out->st.st_mode)) {
+      char* real = realpath(out->path.c_str(), nullptr);
+      if (real == nullptr) return dos::ERROR_FILE_NOT_FOUND;  // dangling, or a loop
+      out->path = real;
+      std::free(real);
+      out->link = true;
+      if (!inside(out->path) || ::stat(out->path.c_str(), &out->st) != 0) return dos::ERROR_FILE_NOT_FOUND;
+    }
+    if (!S_ISREG(out->st.st_mode) && !S_ISDIR(out->st.st_mode)) return dos::ERROR_FILE_NOT_FOUND;
+    return 0;
+  }
+
+  // Looks `component` up in the canonical directory `dir`. 0; 2 when missing
+  // (*taken then says whether the name belongs to an entry the drive does not
+  // show); 3 for a component that can be no name at all.
+  int lookup(const std::string& dir, const struct stat& dir_st, const std::string& component, Found* out,
+             bool* taken = nullptr) {
+    if (taken) *taken = false;
+    if (!acceptable(component)) return dos::ERROR_PATH_NOT_FOUND;
+    int error = 0;
+    auto listing = shared_->listings.get(dir, dir_st, &error);
+    if (!listing) return error;
+    std::string key = upper_of(component);
+    auto it = std::lower_bound(listing->begin(), listing->end(), key,
+                               [](const auto& item, const std::string& k) { return item.first < k; });
+    if (it == listing->end() || it->first != key) return dos::ERROR_FILE_NOT_FOUND;
+    int e = examine(dir, it->second, it->first, out);
+    if (taken) *taken = e != 0;
+    return e;
+  }
+
+  // Resolves the first `count` components of `path` as directories: 0 with the
+  // canonical host directory and its stat, or 3.
+  int directory_of(const Components& path, std::size_t count, std::string* dir, struct stat* st) {
+    *dir = shared_->root;
+    if (::stat(dir->c_str(), st) != 0) return dos::ERROR_PATH_NOT_FOUND;
+    for (std::size_t i = 0; i < count; ++i) {
+      Found f;
+      int e = lookup(*dir, *st, path[i], &f);
+      if (e == dos::ERROR_FILE_NOT_FOUND) e = dos::ERROR_PATH_NOT_FOUND;
+      if (e) return e;
+      if (!S_ISDIR(f.st.st_mode)) return dos::ERROR_PATH_NOT_FOUND;
+      *dir = f.path;
+      *st = f.st;
+    }
+    return 0;
+  }
+
+  // Finds an entry by path; the root for the empty path. 0, 2 or 3.
+  int find(const Components& path, Found* out) {
+    if (path.empty()) {
+      *out = Found();
+      out->path = shared_->root;
+      return ::stat(out->path.c_str(), &out->st) == 0 ? 0 : dos::ERROR_PATH_NOT_FOUND;
+    }
+    std::string dir;
+    struct stat dir_st {};
+    if (int e = directory_of(path, path.size() - 1, &dir, &dir_st)) return e;
+    return lookup(dir, dir_st, path.back(), out);
+  }
+
+  std::shared_ptr<Shared> shared_;
+  DriveKind kind_;
+};
+
+}  // namespace
+
+namespace detail {
+
+std::shared_ptr<dos::detail::Drive> open_folder_with(const std::string& root, DriveKind kind, bool use_xattrs) {
+  char* real = realpath(root.c_str(), nullptr);
+  if (real == nullptr) return nullptr;
+  std::string canonical = real;
+  std::free(real);
+  struct stat st {};
+  if (::stat(canonical.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  return std::make_shared<HostDrive>(std::make_shared<Shared>(canonical, use_xattrs), kind);
+}
+
+}  // namespace detail
+
+std::shared_ptr<dos::detail::Drive> open_folder(const std::string& root, DriveKind kind) {
+  return detail::open_folder_with(root, kind, true);
+}
+
+}  // namespace dos::hostdir

@@ -1,0 +1,140 @@
+// An open file of a host-folder drive: reads and writes at absolute offsets,
+// a short write when the host file system is full, the archive bit on the
+// first change, and the last-write stamp and read-only bit applied at close.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/hostdir/host_state.h"
+#include "platform/dos/hostdir/hostdir.h"
+
+namespace dos::hostdir::detail {
+namespace {
+
+class HostFile final : public dos::detail::DriveFile {
+ public:
+  HostFile(std::shared_ptr<Shared> shared, int fd, std::string path, bool created, bool read_only_at_close)
+      : shared_(std::move(shared)), fd_(fd), path_(std::move(path)), changed_(created),
+        read_only_at_close_(read_only_at_close) {}
+  ~HostFile() override {
+    if (fd_ >= 0) close();
+  }
+
+  int read(std::uint32_t offset, void* buffer, std::uint32_t count, std::uint32_t* done) override {
+    *done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (*done < count) {
+      ssize_t n = pread(fd_, p + *done, count - *done, static_cast<off_t>(offset) + *done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return dos::ERROR_READ_FAULT;
+      if (n == 0) break;
+      *done += static_cast<std::uint32_t>(n);
+    }
+    return 0;
+  }
+
+  int write(std::uint32_t offset, const void* buffer, std::uint32_t count, std::uint32_t* done) override {
+    *done = 0;
+    if (count == 0) return 0;
+    note_change();
+    const auto* p = static_cast<const char*>(buffer);
+    while (*done < count) {
+      ssize_t n = pwrite(fd_, p + *done, count - *done, static_cast<off_t>(offset) + *done);
+      if (n < 0 && errno == EINTR) continue;
+      // A full medium: what fits is written, and the short count says so.
+      if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
+      if (n < 0) return errno == EROFS ? dos::ERROR_WRITE_PROTECT : dos::ERROR_WRITE_FAULT;
+      if (n == 0) break;
+      *done += static_cast<std::uint32_t>(n);
+    }
+    return 0;
+  }
+
+  std::uint32_t size() const override {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return 0;
+    return static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  }
+
+  int truncate(std::uint32_t size) override {
+    note_change();
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return dos_error(errno, dos::ERROR_WRITE_FAULT);
+    return 0;
+  }
+
+  int get_stamp(std::uint16_t* date, std::uint16_t* time) override {
+    if (stamp_pending_) {
+      *date = date_;
+      *time = time_;
+      return 0;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return dos::ERROR_READ_FAULT;
+    dos_stamp_from_host(st.st_mtim.tv_sec, date, time);
+    return 0;
+  }
+
+  int set_stamp(std::uint16_t date, std::uint16_t time) override {
+    stamp_pending_ = true;
+    date_ = date;
+    time_ = time;
+    return 0;
+  }
+
+  int flush() override { return fsync(fd_) == 0 ? 0 : dos::ERROR_WRITE_FAULT; }
+
+  int close() override {
+    if (fd_ < 0) return dos::ERROR_INVALID_HANDLE;
+    int result = 0;
+    if (stamp_pending_) {
+      struct stat before {};
+      bool known = fstat(fd_, &before) == 0;
+      struct timespec times[2];
+      times[0].tv_sec = 0;
+      times[0].tv_nsec = UTIME_OMIT;
+      times[1].tv_sec = host_time_from_dos(date_, time_);
+      times[1].tv_nsec = 0;
+      if (futimens(fd_, times) != 0) result = dos_error(errno, dos::ERROR_ACCESS_DENIED);
+      else if (known && !changed_) shared_->attributes.keep_clean_after_stamp(path_, before);
+    }
+    if (read_only_at_close_) {
+      struct stat st {};
+      if (fstat(fd_, &st) == 0 && fchmod(fd_, st.st_mode & 07777 & ~mode_t(0222)) != 0 && result == 0)
+        result = dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    }
+    if (::close(fd_) != 0 && result == 0) result = dos::ERROR_WRITE_FAULT;
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  // The first change of the content sets the archive bit.
+  void note_change() {
+    if (changed_) return;
+    changed_ = true;
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) shared_->attributes.mark_changed(fd_, st);
+  }
+
+  std::shared_ptr<Shared> shared_;
+  int fd_;
+  std::string path_;
+  bool changed_;
+  bool read_only_at_close_;
+  bool stamp_pending_ = false;
+  std::uint16_t date_ = 0;
+  std::uint16_t time_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<dos::detail::DriveFile> open_host_file(std::shared_ptr<Shared> shared, int fd, std::string path,
+                                                       bool created, bool read_only_at_close) {
+  return std::make_unique<HostFile>(std::move(shared), fd, std::move(path), created, read_only_at_close);
+}
+
+}  // namespace dos::hostdir::detail

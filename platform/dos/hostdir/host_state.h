@@ -1,0 +1,106 @@
+// Internals of the host-folder drive shared by the drive and its open files:
+// the folder's canonical root, the cache of short-name listings, and the store
+// of DOS attributes (extended attributes, or memory where the host refuses them).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/drive.h"
+
+namespace dos::hostdir::detail {
+
+// One directory's names as DOS sees them: (DOS name, host name), sorted by DOS name.
+using Listing = std::vector<std::pair<std::string, std::string>>;
+
+// A host errno as a DOS error number; `fallback` for anything unexpected.
+int dos_error(int host_errno, int fallback);
+
+// DOS attributes of host files and directories.
+//
+// Files: read-only is the owner write bit; hidden, system and archive are in
+// user.DOSATTRIB ("0x.."), archive when the attribute is absent. A clear
+// archive bit is trusted only while user.vorlane.clean still names the file's
+// modification time and size. Directories: every bit in user.DOSATTRIB.
+class AttributeStore {
+ public:
+  explicit AttributeStore(bool use_xattrs) : use_xattrs_(use_xattrs) {}
+
+  // Attributes of the entry at `path` whose stat is `st` (directory bit included).
+  std::uint8_t read(const std::string& path, const struct stat& st);
+  // Sets read-only, hidden, system and archive (bits outside 0x27 ignored). 0 or a DOS error.
+  int write(const std::string& path, const struct stat& st, std::uint8_t attributes);
+  // A file written through the drive: archive set. fd is open on it.
+  void mark_changed(int fd, const struct stat& st);
+  // Our own change of a file's stamp: when its archive bit was clear, it stays clear.
+  // `before` is the stat before the change; `path` is stat'ed afresh.
+  void keep_clean_after_stamp(const std::string& path, const struct stat& before);
+  // The entry is gone (deleted through the drive).
+  void forget(const struct stat& st);
+
+ private:
+  struct Memory {
+    std::uint8_t bits = 0;
+    bool has_clean = false;
+    std::string clean;
+  };
+  using Key = std::pair<dev_t, ino_t>;
+
+  bool get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits);
+  bool get_clean(const std::string& path, const struct stat& st, std::string* clean);
+  int put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean);
+  void fall_back();
+
+  std::mutex mutex_;
+  bool use_xattrs_;
+  std::map<Key, Memory> memory_;
+};
+
+// What identifies the version of a file's content: modification time with
+// nanoseconds, and size.
+std::string content_version(const struct stat& st);
+
+// The listings of recently seen directories, checked against the directory's
+// own stat before each use.
+class ListingCache {
+ public:
+  // The listing of the canonical directory `dir` whose stat is `st`; null and
+  // *error (a DOS error number) on a host failure.
+  std::shared_ptr<const Listing> get(const std::string& dir, const struct stat& st, int* error);
+  void invalidate(const std::string& dir);
+
+ private:
+  struct Item {
+    struct stat st {};
+    std::shared_ptr<const Listing> listing;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Item> items_;
+};
+
+// Reads a directory's host names (without "." and "..") and maps them.
+bool read_listing(const std::string& dir, Listing* out, int* error);
+
+// What a drive and its open files share.
+struct Shared {
+  Shared(std::string root_path, bool use_xattrs) : root(std::move(root_path)), attributes(use_xattrs) {}
+  std::string root;  // canonical host path of the drive's folder
+  AttributeStore attributes;
+  ListingCache listings;
+};
+
+// An open host file of the drive: fd is owned by it. created: made or
+// truncated by the drive (already counts as changed). read_only_at_close: made
+// read-only when closed, so that it can be written through this handle first.
+std::unique_ptr<dos::detail::DriveFile> open_host_file(std::shared_ptr<Shared> shared, int fd, std::string path,
+                                                       bool created, bool read_only_at_close);
+
+}  // namespace dos::hostdir::detail
