@@ -1,0 +1,18 @@
+# Writes a C++ source holding the page's files as byte arrays and a table of them.
+# cmake -DOUT=file.cpp -DDIR=page-folder -DFILES="a;b" -P embed_page.cmake
+set(body "// Generated from platform/ui/web/page by embed_page.cmake.\n#include \"platform/ui/web/page_assets.h\"\n\nnamespace ui::web {\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(name ${FILES})
+  file(READ ${DIR}/${name} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char asset_${index}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${name}\", asset_${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "const PageAsset assets[] = {\n${table}};\n}  // namespace\n\n")
+string(APPEND body "const PageAsset* find_page_asset(std::string_view name) {\n  for (const PageAsset& a : assets) {\n    if (name == a.name) return &a;\n  }\n  return nullptr;\n}\n\n}  // namespace ui::web\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

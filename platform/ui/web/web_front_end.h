@@ -1,0 +1,40 @@
+// The web front end on the UI thread: publishes the screen into the state
+// slot whenever it changed, coalescing updates to one every 50 ms while the
+// program is busy and publishing at once when it waits for input.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/ui/web/state_slot.h"
+#include "platform/win/frontend.h"
+
+namespace ui::web {
+
+class WebFrontEnd : public win::frontend::FrontEnd {
+ public:
+  explicit WebFrontEnd(StateSlot& slot) : slot_(slot) {}
+  void on_pump() override;
+  void on_idle(int timeout_ms) override;
+  void on_beep(unsigned type) override;
+  // Something the window tree does not show changed (the drive tray).
+  void mark_dirty() { dirty_ = true; }
+  // Publishes now, whatever changed (UI thread).
+  void publish();
+
+  static constexpr std::chrono::milliseconds busy_interval{50};
+
+ private:
+  void publish_if_changed(bool idle);
+  StateSlot& slot_;
+  std::uint64_t published_count_ = ~std::uint64_t{0};
+  bool dirty_ = true;
+  std::uint64_t beeps_ = 0;
+  unsigned last_beep_ = 0;
+  std::chrono::steady_clock::time_point last_publish_{};
+};
+
+// The snapshot of the screen as it is now (UI thread).
+std::string current_snapshot(std::uint64_t beeps, unsigned last_beep);
+
+}  // namespace ui::web
