@@ -61,3 +61,24 @@ function(vr_compile_resources)
     VERBATIM)
   target_sources(${R_TARGET} PRIVATE ${out})
 endfunction()
+
+# vr_embed_files(TARGET target NAME symbol FILES ...)
+# Embeds files that ship beside a program (help files) with tools/vrrc into a
+# C++ source defining `const machine::ShippedFile <symbol>[]` and
+# `const std::size_t <symbol>_count`, each file under its upper-cased DOS name.
+function(vr_embed_files)
+  cmake_parse_arguments(E "" "TARGET;NAME" "FILES" ${ARGN})
+  set(files "")
+  foreach(f ${E_FILES})
+    get_filename_component(f_abs ${f} ABSOLUTE)
+    list(APPEND files ${f_abs})
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${E_NAME}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND vrrc --embed ${E_NAME} -o ${out} ${files}
+    DEPENDS vrrc ${files}
+    COMMENT "Embedding files for ${E_NAME}"
+    VERBATIM)
+  target_sources(${E_TARGET} PRIVATE ${out})
+endfunction()

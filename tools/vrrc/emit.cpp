@@ -147,7 +147,7 @@ std::string emit_embedded(const std::vector<EmbeddedFile>& files, const std::str
     const auto& b = files[i].bytes;
     // One element at least: an empty file still needs an array to point at.
     o << "const unsigned char file_" << i << "[" << (b.empty() ? 1 : b.size()) << "] = {";
-    for (std::size_t k = 0; k < b.size(); ++k) o << (k % 16 ? "," : "\n  ") << static_cast<unsigned>(b[k]);
+    for (std::size_t k = 0; k < b.size(); ++k) o << (k % 16 ? "" : "\n  ") << static_cast<unsigned>(b[k]) << ",";
     o << "\n};\n";
   }
   o << "\n}  // namespace\n\n"

@@ -26,7 +26,8 @@ struct Preprocessor {
   std::vector<std::string>* files_read = nullptr;
   std::vector<Token> out;
 
-  void run(const std::string& name, const std::string& text, int depth);
+  // `folder` is where the text's own #include files are looked for.
+  void run(const std::string& name, const std::string& text, int depth, const std::string& folder);
   void emit(const Token& token, std::set<std::string>& active, const Place& at);
 };
 
@@ -181,7 +182,7 @@ class Scanner {
       t.text = text_.substr(start, pos_ - start);
       return t;
     }
-    static const std::string puncts = ",|+-(){}~";
+    static const std::string puncts = ",|+-(){}~.";
     if (puncts.find(c) != std::string::npos) {
       t.kind = Token::Kind::punct;
       t.text = std::string(1, c);
@@ -276,7 +277,8 @@ std::vector<std::string> split_words(const std::string& s) {
   return words;
 }
 
-void Preprocessor::run(const std::string& name, const std::string& text, int depth) {
+void Preprocessor::run(const std::string& name, const std::string& text, int depth,
+                       const std::string& folder) {
   Scanner scan(name, text, 1);
   // Conditional stack: each entry says whether its branch is being taken.
   struct Cond {
@@ -367,12 +369,12 @@ void Preprocessor::run(const std::string& name, const std::string& text, int dep
         continue;
       }
       if (depth >= max_include_depth) fail(t.at, "#include nested too deeply");
-      std::filesystem::path p = std::filesystem::path(name).parent_path() / file;
+      std::filesystem::path p = std::filesystem::path(folder) / file;
       bool ok = false;
       std::string included = read_whole_file(p.string(), ok);
       if (!ok) fail(t.at, "cannot open include file \"" + file + "\"");
       files_read->push_back(p.string());
-      run(p.string(), included, depth + 1);
+      run(p.string(), included, depth + 1, p.parent_path().string());
     } else if (word.empty()) {
       fail(t.at, "empty directive");
     } else {
@@ -384,11 +386,11 @@ void Preprocessor::run(const std::string& name, const std::string& text, int dep
 
 }  // namespace
 
-std::vector<Token> tokenize_text(const std::string& name, const std::string& text,
+std::vector<Token> tokenize_text(const std::string& name, const std::string& text, const std::string& folder,
                                  std::vector<std::string>& files_read) {
   Preprocessor pp;
   pp.files_read = &files_read;
-  pp.run(name, text, 0);
+  pp.run(name, text, 0, folder);
   Token end;
   end.kind = Token::Kind::end;
   end.at.file = name;
@@ -401,7 +403,8 @@ std::vector<Token> tokenize_file(const std::string& path, std::vector<std::strin
   bool ok = false;
   std::string text = read_whole_file(path, ok);
   if (!ok) throw Error{path + ": cannot open file"};
-  return tokenize_text(path, text, files_read);
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  return tokenize_text(path, text, folder.empty() ? "." : folder, files_read);
 }
 
 }  // namespace vrrc

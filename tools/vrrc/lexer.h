@@ -11,9 +11,9 @@ namespace vrrc {
 
 // Reads `path` (and what it includes). Headers read are appended to `files_read`.
 std::vector<Token> tokenize_file(const std::string& path, std::vector<std::string>& files_read);
-// The same over text already in memory; `name` is used in messages and for
-// resolving #include against its folder.
-std::vector<Token> tokenize_text(const std::string& name, const std::string& text,
+// The same over text already in memory; `name` is used in messages, `folder`
+// is where its #include files are looked for.
+std::vector<Token> tokenize_text(const std::string& name, const std::string& text, const std::string& folder,
                                  std::vector<std::string>& files_read);
 
 }  // namespace vrrc

@@ -498,7 +498,7 @@ Script parse_script(const std::vector<Token>& tokens, const std::string& folder)
 
 Script compile_text(const std::string& name, const std::string& text, const std::string& folder) {
   std::vector<std::string> headers;
-  std::vector<Token> tokens = tokenize_text(name, text, headers);
+  std::vector<Token> tokens = tokenize_text(name, text, folder, headers);
   Script s = parse_script(tokens, folder);
   s.files_read.insert(s.files_read.begin(), headers.begin(), headers.end());
   return s;
