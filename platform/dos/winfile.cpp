@@ -59,8 +59,9 @@ std::string search(const char* name, const std::string& here) {
   if (exists(here)) return here;
   const State& s = state();
   std::string candidates[] = {join(s.windows, name), join(join(s.windows, "SYSTEM"), name), join(s.program, name)};
+  char full[128];
   for (const std::string& c : candidates)
-    if (exists(c)) return c;
+    if (exists(c) && full_path(c.c_str(), full, sizeof full) == 0) return full;
   return here;
 }
 
