@@ -1,1 +1,134 @@
+// Damaged images: bad boot sectors are refused at mount; damaged chains and
+// directories are refused by the call that meets them, without crashing,
+// hanging or touching bytes outside the image.
 #include "fat_test_util.h"
+
+using namespace fattest;
+
+namespace {
+
+// A 1.44M diskette: A.TXT (3 clusters) and SUB\B.TXT, then one corruption.
+// Root directory entries at sector 19; the FAT at sector 1.
+constexpr std::size_t kRoot = 19 * 512, kFat = 512, kFat2 = 10 * 512;
+
+std::string good_image(const TempDir& t) {
+  std::string img = blank(t, "good.img");
+  auto d = open_image(img);
+  EXPECT_EQ(write_file(*d, "A.TXT", pattern(1500, 1)), 0);
+  EXPECT_EQ(d->make_directory(path("SUB")), 0);
+  EXPECT_EQ(write_file(*d, "SUB\\B.TXT", "bee"), 0);
+  return img;
+}
+
+void put16(std::string& s, std::size_t at, unsigned v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+unsigned get16(const std::string& s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
+}
+// Sets a FAT12 entry in both copies.
+void set_fat(std::string& s, unsigned cluster, unsigned value) {
+  for (std::size_t fat : {kFat, kFat2}) {
+    std::size_t at = fat + cluster + cluster / 2;
+    unsigned v = get16(s, at);
+    v = (cluster & 1) ? (v & 0x000F) | (value << 4) : (v & 0xF000) | value;
+    put16(s, at, v);
+  }
+}
+unsigned first_cluster(const std::string& s, int root_index) { return get16(s, kRoot + 32 * root_index + 26); }
+
+void save(const std::string& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+TEST(FatDamage, BadBootSectorsAreRefusedAtMount) {
+  TempDir t;
+  const std::string good = slurp(good_image(t));
+  struct Case {
+    const char* what;
+    std::size_t at;
+    int width;
+    unsigned value;
+  };
+  const Case cases[] = {
+      {"bytes per sector 0", 11, 2, 0},      {"bytes per sector 300", 11, 2, 300},
+      {"bytes per sector 8192", 11, 2, 8192}, {"sectors per cluster 0", 13, 1, 0},
+      {"sectors per cluster 3", 13, 1, 3},   {"no reserved sectors", 14, 2, 0},
+      {"no FAT", 16, 1, 0},                  {"five FATs", 16, 1, 5},
+      {"no root entries", 17, 2, 0},         {"total sectors beyond the image", 19, 2, 2881},
+      {"total sectors inside the metadata", 19, 2, 20}, {"no sectors per FAT", 22, 2, 0},
+      {"FAT too small for the clusters", 22, 2, 1}, {"bad media byte", 21, 1, 0x12},
+      {"huge FAT beyond the image", 22, 2, 0xFFFF},
+  };
+  for (const auto& c : cases) {
+    std::string bad = good;
+    if (c.width == 1) bad[c.at] = static_cast<char>(c.value);
+    else put16(bad, c.at, c.value);
+    save(t / "bad.img", bad);
+    std::shared_ptr<Drive> d;
+    EXPECT_EQ(dos::fat::open_volume(t / "bad.img", DriveKind::removable, false, d), 26) << c.what;
+  }
+  // Truncated, empty, random, and FAT32 images.
+  save(t / "bad.img", good.substr(0, 1000000));
+  std::shared_ptr<Drive> d;
+  EXPECT_EQ(dos::fat::open_volume(t / "bad.img", DriveKind::removable, false, d), 26);
+  save(t / "bad.img", "");
+  EXPECT_EQ(dos::fat::open_volume(t / "bad.img", DriveKind::removable, false, d), 26);
+  save(t / "bad.img", pattern(1474560, 9));
+  EXPECT_EQ(dos::fat::open_volume(t / "bad.img", DriveKind::removable, false, d), 26);
+  ASSERT_EQ(run("mkfs.fat -F 32 -C " + (t / "f32.img") + " 40000").status, 0);
+  EXPECT_EQ(dos::fat::open_volume(t / "f32.img", DriveKind::fixed, false, d), 26);
+}
+
+TEST(FatDamage, DamagedChainsAndDirectoriesFailTheCallThatMeetsThem) {
+  TempDir t;
+  const std::string good = slurp(good_image(t));
+  const unsigned a = first_cluster(good, 0), sub = first_cluster(good, 1);
+  struct Case {
+    const char* what;
+    void (*damage)(std::string&, unsigned a, unsigned sub);
+    const char* file;  // open for reading fails
+    const char* dir;   // listing fails
+  };
+  const Case cases[] = {
+      {"chain leaves the volume", [](std::string& s, unsigned a, unsigned) { set_fat(s, a + 1, 0xF00); }, "A.TXT", nullptr},
+      {"chain loops", [](std::string& s, unsigned a, unsigned) { set_fat(s, a + 2, a); }, "A.TXT", nullptr},
+      {"chain meets a free cluster", [](std::string& s, unsigned a, unsigned) { set_fat(s, a + 1, 0); }, "A.TXT", nullptr},
+      {"chain meets a bad cluster", [](std::string& s, unsigned a, unsigned) { set_fat(s, a, 0xFF7); }, "A.TXT", nullptr},
+      {"size beyond the chain", [](std::string& s, unsigned, unsigned) { put16(s, kRoot + 28, 60000); }, "A.TXT", nullptr},
+      {"first cluster out of range", [](std::string& s, unsigned, unsigned) { put16(s, kRoot + 26, 4000); }, "A.TXT", nullptr},
+      {"first cluster 1", [](std::string& s, unsigned, unsigned) { put16(s, kRoot + 26, 1); }, "A.TXT", nullptr},
+      {"directory chain loops", [](std::string& s, unsigned, unsigned sub) { set_fat(s, sub, sub); }, "SUB\\B.TXT", "SUB"},
+      {"directory cluster out of range", [](std::string& s, unsigned, unsigned) { put16(s, kRoot + 32 + 26, 0xFF0); }, "SUB\\B.TXT", "SUB"},
+  };
+  for (const auto& c : cases) {
+    std::string bad = good;
+    c.damage(bad, a, sub);
+    std::string img = t / "bad.img";
+    save(img, bad);
+    auto d = open_image(img);
+    ASSERT_TRUE(d) << c.what;
+    std::unique_ptr<DriveFile> f;
+    int rc = d->open(path(c.file), 0, f);
+    EXPECT_TRUE(rc == 31 || rc == 26) << c.what << ": " << rc;
+    std::vector<Entry> list;
+    if (c.dir) {
+      EXPECT_EQ(d->list(path(c.dir), list), 31) << c.what;
+      EXPECT_EQ(d->make_directory(path(std::string(c.dir) + "\\NEW")), 31) << c.what;
+    }
+    // The rest of the disk stays usable, and the image outside the damage is sound.
+    EXPECT_EQ(d->list({}, list), 0) << c.what;
+    EXPECT_EQ(write_file(*d, "NEW.TXT", "new"), 0) << c.what;
+    std::string back;
+    EXPECT_EQ(read_file(*d, "NEW.TXT", back), 0);
+    EXPECT_EQ(back, "new");
+    EXPECT_EQ(slurp(img).size(), good.size()) << c.what;
+    // Deleting the damaged file gives back what its chain holds, without hanging.
+    if (!c.dir) {
+      EXPECT_EQ(d->remove(path(c.file)), 0) << c.what;
+    }
+  }
+}
