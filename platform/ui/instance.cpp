@@ -100,7 +100,7 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 
 // Runs the forward request on the UI thread and waits a little for it; a
 // program busy in a long run answers "busy" and does it at its next pump.
-std::string answer_forward(const std::string& class_name, const std::string& title) {
+std::string answer_forward_once(const std::string& class_name, const std::string& title) {
   struct Outcome {
     std::mutex mutex;
     std::condition_variable done;
@@ -118,6 +118,17 @@ std::string answer_forward(const std::string& class_name, const std::string& tit
   std::unique_lock lock(outcome->mutex);
   if (!outcome->done.wait_for(lock, std::chrono::seconds(3), [&] { return outcome->finished; })) return "busy";
   return outcome->found ? "ok" : "none";
+}
+
+// A program that is still starting may not have made its window yet: ask again
+// for a few seconds.
+std::string answer_forward(const std::string& class_name, const std::string& title) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    std::string status = answer_forward_once(class_name, title);
+    if (status != "none" || std::chrono::steady_clock::now() >= deadline) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 }  // namespace
