@@ -65,6 +65,12 @@ int protect(char drive, bool on);
 // in the diskette folder and inserts it; its path in *created.
 int insert_blank(char drive, const std::string& format, std::string* created);
 
+// FORMAT: a blank image of the given format in the drive; the medium in the
+// drive is overwritten, or a new image is made in the diskette folder when the
+// drive is empty (as insert_blank). 19 when write-protected, 87 for a format the
+// drive does not take.
+int format(char drive, const std::string& format, std::string* created);
+
 struct DisketteStatus {
   char letter = 0;
   std::string capacity;

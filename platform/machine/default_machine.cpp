@@ -1,0 +1,68 @@
+// The embedded default machine, made on first use in the user's data folder:
+// C: a folder holding VRLITE and WINDOWS, D: the user's home, A: a 1.44M
+// diskette drive holding a fresh blank image.
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/dos/fat/fat.h"
+#include "platform/machine/ini.h"
+#include "platform/machine/machine.h"
+
+namespace machine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string data_folder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "vorlane").string();
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return "";
+  return (fs::path(home) / ".local" / "share" / "vorlane").string();
+}
+
+}  // namespace
+
+bool load_default(Machine& out, std::string& error) {
+  std::string folder = data_folder();
+  if (folder.empty()) {
+    error = "neither XDG_DATA_HOME nor HOME is set: no place for the default machine";
+    return false;
+  }
+  std::string file = (fs::path(folder) / "machine.ini").string();
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    const char* home = std::getenv("HOME");
+    fs::create_directories(fs::path(folder) / "c" / "VRLITE", ec);
+    fs::create_directories(fs::path(folder) / "c" / "WINDOWS", ec);
+    fs::create_directories(fs::path(folder) / "floppies", ec);
+    std::string image = (fs::path(folder) / "floppies" / "DISK1.IMG").string();
+    if (!fs::exists(image, ec) && dos::fat::create_blank_image(image, dos::fat::Format::f1440K) != 0) {
+      error = image + ": cannot make the blank diskette";
+      return false;
+    }
+    std::string text =
+        "; The default machine, made on first use. Edit it at will; see the README.\n"
+        "[machine]\n"
+        "start = C:\\VRLITE\n"
+        "windows = C:\\WINDOWS\n"
+        "memory = 4M\n"
+        "screen = 640x480\n"
+        "[drives]\n"
+        "A = diskette 1.44M\n"
+        "C = folder c\n";
+    if (home && *home && fs::is_directory(home, ec)) text += std::string("D = folder ") + home + "\n";
+    text +=
+        "[diskettes]\n"
+        "folder = floppies\n"
+        "A = floppies/DISK1.IMG\n";
+    if (!detail::write_file_atomic(file, text)) {
+      error = file + ": cannot write the default machine";
+      return false;
+    }
+  }
+  return load(file, out, error);
+}
+
+}  // namespace machine
