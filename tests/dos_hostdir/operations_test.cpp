@@ -2,7 +2,10 @@
 // DOS name or alias, create/read/write/truncate, rename, delete, make and
 // remove directory, and the DOS error numbers of each.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,6 +212,32 @@ TEST_F(HostDirOperations, SpecialFilesAreInvisible) {
   std::unique_ptr<dos::detail::DriveFile> file;
   EXPECT_EQ(drive->open({"PIPE"}, 0, file), dos::ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(drive->create({"PIPE"}, 0, file), dos::ERROR_ACCESS_DENIED);
+}
+
+// A host file system that takes no more: the write reports what fitted and no
+// error, as DOS does on a full disk. The size limit of a child process stands
+// in for the full medium.
+TEST_F(HostDirOperations, ShortWriteWhenTheHostTakesNoMore) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {10000, 10000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::unique_ptr<dos::detail::DriveFile> file;
+    if (drive->create({"BIG.DAT"}, 0, file) != 0) _exit(2);
+    std::string data(25000, 'b');
+    std::uint32_t first = 0, second = 1;
+    int r = file->write(0, data.data(), static_cast<std::uint32_t>(data.size()), &first);
+    int again = file->write(first, data.data(), 100, &second);
+    file->close();
+    _exit(r == 0 && first == 10000 && again == 0 && second == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(folder.get("BIG.DAT").size(), 10000u);
 }
 
 }  // namespace
