@@ -1,0 +1,58 @@
+// A machine made for one test, and a program run on it under a script.
+//
+// The machine lives in a fresh temporary folder: C: a host folder holding
+// C:\VRLITE (the start directory) and C:\WINDOWS, A: a 1.44M diskette drive
+// with a blank image in the diskette folder. The folder is removed when the
+// TestMachine goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/machine/program.h"
+#include "platform/ui/script/script.h"
+
+namespace vrtest {
+
+struct MachineOptions {
+  std::string memory = "4M";
+  bool diskette = true;      // a blank 1.44M image in A:
+  std::string extra_lines;   // appended to the machine file (e.g. a [faults] section)
+};
+
+class TestMachine {
+ public:
+  explicit TestMachine(const MachineOptions& options = {});
+  ~TestMachine();
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::filesystem::path& root() const { return root_; }
+  std::string machine_file() const { return (root_ / "machine.ini").string(); }
+
+  // The host file behind a path of C: ("C:\VRLITE\VORLANE.CFG"), found without
+  // regard to case; a new name is spelt as given.
+  std::filesystem::path host_path(const std::string& dos_path) const;
+  bool exists(const std::string& dos_path) const;
+  std::string read(const std::string& dos_path) const;  // "" when missing
+  void write(const std::string& dos_path, const std::string& bytes) const;
+  void remove(const std::string& dos_path) const;
+
+ private:
+  std::filesystem::path root_;
+  std::string error_;
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string log;
+};
+
+// Puts the program's shipped files into the start directory, installs the
+// help program and runs the program under the script (ui::script::run).
+RunResult run_program(const machine::Program& program, const std::string& script,
+                      const ui::script::Options& options = {});
+
+}  // namespace vrtest
