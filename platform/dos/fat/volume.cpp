@@ -96,43 +96,56 @@ void Volume::forget_cluster(std::uint32_t cluster) {
   for (std::uint32_t i = 0; i < layout.sectors_per_cluster; ++i) cache_.erase(first + i);
 }
 
-int Volume::finish(int rc) {
-  bool ok = true;
-  std::vector<std::uint32_t> runs;
-  fat.take_dirty(runs);
-  std::sort(runs.begin(), runs.end());
-  std::uint32_t bps = layout.bytes_per_sector;
-  for (std::size_t i = 0; i < runs.size();) {
-    std::size_t j = i + 1;
-    while (j < runs.size() && runs[j] == runs[j - 1] + 1) ++j;
-    std::uint32_t count = static_cast<std::uint32_t>(j - i);
-    for (std::uint32_t copy = 0; copy < layout.fat_count; ++copy) {
-      std::uint32_t at = layout.fat_start + copy * layout.fat_sectors + runs[i];
-      ok = backing->write(layout.sector_offset(at), fat.sector_data(runs[i]), static_cast<std::size_t>(count) * bps) && ok;
-    }
-    touched_ = true;
-    i = j;
+const std::uint8_t* Volume::known_sector(std::uint32_t s) const {
+  if (s >= layout.fat_start && s < layout.root_start) {
+    std::uint32_t within = (s - layout.fat_start) % layout.fat_sectors;
+    return within < fat.loaded_sectors() ? fat.sector_data(within) : nullptr;
   }
+  auto it = cache_.find(s);
+  return it == cache_.end() ? nullptr : it->second.data.get();
+}
 
-  std::vector<std::uint32_t> dirty;
-  dirty.swap(dirty_);
-  std::sort(dirty.begin(), dirty.end());
+int Volume::finish(int rc) {
+  // Every changed sector: each changed FAT sector in every copy, and the
+  // changed directory sectors.
+  std::vector<std::uint32_t> out;
+  std::vector<std::uint32_t> fat_dirty;
+  fat.take_dirty(fat_dirty);
+  for (std::uint32_t s : fat_dirty)
+    for (std::uint32_t copy = 0; copy < layout.fat_count; ++copy)
+      out.push_back(layout.fat_start + copy * layout.fat_sectors + s);
+  for (std::uint32_t s : dirty_) {
+    auto it = cache_.find(s);
+    if (it == cache_.end()) continue;  // forgotten (freed) meanwhile
+    it->second.dirty = false;
+    out.push_back(s);
+  }
+  dirty_.clear();
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+
+  // Written in runs; a short gap of sectors we hold anyway (the rest of the
+  // FAT, the second copy, the root) is written along to save a system call.
+  constexpr std::uint32_t kMaxGap = 16;
+  const std::uint32_t bps = layout.bytes_per_sector;
+  bool ok = true;
   std::vector<std::uint8_t> buf;
-  for (std::size_t i = 0; i < dirty.size();) {
-    buf.clear();
-    std::size_t j = i;
-    while (j < dirty.size() && (j == i || dirty[j] == dirty[j - 1] + 1)) {
-      auto it = cache_.find(dirty[j]);
-      if (it == cache_.end()) break;  // forgotten (freed) meanwhile
-      it->second.dirty = false;
-      buf.insert(buf.end(), it->second.data.get(), it->second.data.get() + bps);
+  for (std::size_t i = 0; i < out.size();) {
+    std::uint32_t first = out[i], last = out[i];
+    std::size_t j = i + 1;
+    while (j < out.size()) {
+      std::uint32_t next = out[j];
+      if (next - last > kMaxGap + 1) break;
+      bool known = true;
+      for (std::uint32_t g = last + 1; g < next && known; ++g) known = known_sector(g) != nullptr;
+      if (!known) break;
+      last = next;
       ++j;
     }
-    if (j == i) {  // skip a forgotten sector
-      ++i;
-      continue;
-    }
-    ok = backing->write(layout.sector_offset(dirty[i]), buf.data(), buf.size()) && ok;
+    buf.resize(static_cast<std::size_t>(last - first + 1) * bps);
+    for (std::uint32_t s = first; s <= last; ++s)
+      std::memcpy(buf.data() + static_cast<std::size_t>(s - first) * bps, known_sector(s), bps);
+    ok = backing->write(layout.sector_offset(first), buf.data(), buf.size()) && ok;
     touched_ = true;
     i = j;
   }
@@ -142,7 +155,7 @@ int Volume::finish(int rc) {
     touched_ = false;
   }
   if (!ok) {
-    // What is on the image is no longer what we hold: read it again next time.
+    // What is on the image is no longer what we hold: read it again.
     mount();
     return 29;
   }

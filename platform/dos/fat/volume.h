@@ -128,6 +128,8 @@ class Volume {
     bool dirty = false;
   };
   bool load_range(std::uint32_t first, std::uint32_t count);
+  // The bytes we hold of a sector (FAT or cached directory), or null.
+  const std::uint8_t* known_sector(std::uint32_t s) const;
 
   std::unordered_map<std::uint32_t, Cached> cache_;
   std::vector<std::uint32_t> dirty_;
