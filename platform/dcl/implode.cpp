@@ -1,0 +1,371 @@
+// implode: compresses into the library's stream (binary mode).
+//
+// Matches come from two hash tables over the input kept in the work area: a
+// 3-byte hash with chains (bounded depth) for copies of length 3 and more
+// within the dictionary, and a 2-byte hash remembering the latest position of
+// each pair for copies of length 2 (at most 256 bytes back). The parse is chosen
+// by a shortest-path search over short segments of the input: every position
+// offers a literal and the cheapest copy of each length found there, priced in
+// exact bits (the codes are fixed), and the segment ends where all paths meet.
+// Positions inside a long copy are entered into the tables but not searched,
+// and a very long copy is taken at once: both trade a little size for speed. The input is always read until the buffer
+// is full, so the output does not depend on how read_buf slices it.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "platform/dcl/codes.h"
+#include "platform/dcl/dcl.h"
+
+namespace dcl {
+namespace detail {
+namespace {
+
+constexpr unsigned HISTORY = MAX_DICT;                 // bytes kept behind the next byte to encode
+constexpr unsigned BUF_SIZE = HISTORY + 2560;          // history + lookahead
+constexpr unsigned SEGMENT = 256;                      // positions searched before a segment may end
+constexpr unsigned SEGMENT_MAX = SEGMENT + MAX_MATCH;  // positions a segment can reach
+constexpr unsigned LOOKAHEAD = SEGMENT_MAX + 3;        // bytes wanted ahead of a segment start
+constexpr unsigned HASH3_BITS = 12;
+constexpr unsigned HASH2_BITS = 11;
+constexpr unsigned CHAIN_SLOTS = MAX_DICT;  // one chain link per position of the largest window
+constexpr unsigned OUT_SIZE = 1024;
+constexpr unsigned MAX_CHAIN = 16;  // chain links followed per position
+constexpr unsigned NICE_LEN = 64;   // a copy this long is taken without searching further
+constexpr unsigned SKIP_LEN = 6;    // positions inside a copy this long are not searched...
+constexpr unsigned SKIP_BACK = 1;   // ...except this many before its end
+static_assert(SKIP_LEN > SKIP_BACK + 1 && SKIP_LEN >= 3, "a skip lands on a position relaxed by a copy");
+
+static_assert(LOOKAHEAD < BUF_SIZE - HISTORY, "a segment fits behind the history");
+
+// One position of a segment: the cheapest way found to reach it and the step
+// that got there (len 1 = literal), packed as price << 32 | len << 16 | dist so
+// that keeping the cheaper of two is one unsigned minimum (ties go to the
+// shorter step). Reversed into forward steps for output.
+using Node = uint64_t;
+constexpr Node make_node(unsigned price, unsigned len, unsigned dist) {
+  return static_cast<uint64_t>(price) << 32 | len << 16 | dist;
+}
+constexpr unsigned node_price(Node n) { return static_cast<unsigned>(n >> 32); }
+constexpr unsigned node_len(Node n) { return static_cast<unsigned>(n >> 16) & 0xffff; }
+constexpr unsigned node_dist(Node n) { return static_cast<unsigned>(n) & 0xffff; }
+constexpr Node NO_NODE = make_node(0xffffffffu, 0, 0);
+
+struct ImplodeState {
+  ReadBuf read_buf;
+  WriteBuf write_buf;
+  void* param;
+  uint64_t bitbuf;     // output bits not yet stored, first bit in bit 0
+  unsigned bitcount;
+  unsigned out_len;    // bytes in out[]
+  unsigned k;          // dictionary code: low distance bits of copies longer than 2
+  unsigned dict;       // dictionary size
+  unsigned pos;        // next byte of buf[] to encode
+  unsigned filled;     // bytes in buf[]
+  uint64_t base;       // stream position of buf[0]
+  bool in_ended;
+  uint16_t head3[1u << HASH3_BITS];  // latest stream position (mod 65536) per 3-byte hash
+  uint16_t head2[1u << HASH2_BITS];  // latest stream position per 2-byte hash
+  uint16_t prev[CHAIN_SLOTS];        // previous position with the same 3-byte hash
+  Node node[SEGMENT_MAX + 1];
+  uint8_t buf[BUF_SIZE + 16];  // + slack for word loads past the data
+  uint8_t out[OUT_SIZE + 8];
+};
+static_assert(sizeof(ImplodeState) + alignof(ImplodeState) - 1 <= CMP_BUFFER_SIZE,
+              "implode state must fit the library's work area");
+
+ImplodeState* place_state(char* work_buf) {
+  void* p = work_buf;
+  size_t space = CMP_BUFFER_SIZE;
+  p = std::align(alignof(ImplodeState), sizeof(ImplodeState), p, space);
+  return static_cast<ImplodeState*>(p);
+}
+
+// ---- input ----
+
+void fill_input(ImplodeState& s) {
+  while (!s.in_ended && s.filled < BUF_SIZE) {
+    unsigned size = BUF_SIZE - s.filled;
+    unsigned got = s.read_buf(reinterpret_cast<char*>(s.buf + s.filled), &size, s.param);
+    if (got == 0) {
+      s.in_ended = true;
+    } else {
+      s.filled += std::min(got, BUF_SIZE - s.filled);
+    }
+  }
+}
+
+// Drops input older than the history and reads more behind it.
+void slide_input(ImplodeState& s) {
+  if (s.pos > HISTORY) {
+    unsigned shift = s.pos - HISTORY;
+    std::memmove(s.buf, s.buf + shift, s.filled - shift);
+    s.pos -= shift;
+    s.filled -= shift;
+    s.base += shift;
+  }
+  fill_input(s);
+}
+
+// ---- output ----
+
+void flush_out(ImplodeState& s) {
+  unsigned size = s.out_len;
+  if (size != 0) s.write_buf(reinterpret_cast<char*>(s.out), &size, s.param);
+  s.out_len = 0;
+}
+
+// Appends n (<= 32) bits, LSB first.
+inline void put_bits(ImplodeState& s, uint32_t value, unsigned n) {
+  s.bitbuf |= static_cast<uint64_t>(value) << s.bitcount;
+  s.bitcount += n;
+  if (s.bitcount >= 32) {
+    uint32_t word = static_cast<uint32_t>(s.bitbuf);
+    std::memcpy(s.out + s.out_len, &word, 4);  // little-endian host
+    s.out_len += 4;
+    s.bitbuf >>= 32;
+    s.bitcount -= 32;
+    if (s.out_len >= OUT_SIZE) flush_out(s);
+  }
+}
+
+inline void put_literal(ImplodeState& s, uint8_t byte) { put_bits(s, static_cast<uint32_t>(byte) << 1, 9); }
+
+inline void put_copy(ImplodeState& s, unsigned len, unsigned dist) {
+  const Code lc = LENGTH_CODES.of[len];
+  const unsigned low_bits = len == 2 ? 2 : s.k;
+  const unsigned h = (dist - 1) >> low_bits;
+  const Code dc = DISTANCE_CODES.of[h];
+  uint32_t v = 1u | (static_cast<uint32_t>(lc.value) << 1);
+  unsigned n = 1 + lc.bits;
+  v |= static_cast<uint32_t>(dc.value) << n;
+  n += dc.bits;
+  v |= ((dist - 1) & ((1u << low_bits) - 1)) << n;
+  n += low_bits;
+  put_bits(s, v, n);
+}
+
+void put_end(ImplodeState& s) {
+  const Code lc = LENGTH_CODES.of[END_LENGTH];
+  put_bits(s, 1u | (static_cast<uint32_t>(lc.value) << 1), 1 + lc.bits);
+  while (s.bitcount > 0) {  // the last byte is padded with zero bits
+    s.out[s.out_len++] = static_cast<uint8_t>(s.bitbuf);
+    s.bitbuf >>= 8;
+    s.bitcount = s.bitcount > 8 ? s.bitcount - 8 : 0;
+  }
+  flush_out(s);
+}
+
+// ---- match finding ----
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline unsigned hash3(const uint8_t* p) { return ((load32(p) & 0xffffffu) * 2654435761u) >> (32 - HASH3_BITS); }
+inline unsigned hash2(const uint8_t* p) { return ((load32(p) & 0xffffu) * 2654435761u) >> (32 - HASH2_BITS); }
+
+// Length of the common prefix of a and b, at most max.
+inline unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned max) {
+  unsigned n = 0;
+  while (n + 8 <= max) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + static_cast<unsigned>(__builtin_ctzll(x ^ y)) / 8;
+    n += 8;
+  }
+  while (n < max && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Enters buf position p into the hash tables without searching.
+inline void insert(ImplodeState& s, unsigned p) {
+  const uint16_t p16 = static_cast<uint16_t>(s.base + p);
+  if (p + 2 < s.filled) {
+    unsigned h = hash3(s.buf + p);
+    s.prev[p16 & (CHAIN_SLOTS - 1)] = s.head3[h];
+    s.head3[h] = p16;
+  }
+  if (p + 1 < s.filled) s.head2[hash2(s.buf + p)] = p16;
+}
+
+struct Match {
+  uint16_t len;
+  uint16_t dist;
+};
+
+// Finds copies for buf position p of at most max_len bytes and enters p into
+// the tables. Writes copies of length >= 3 with strictly increasing lengths
+// (each at the smallest distance found for it) to out and returns their
+// count; *len2_dist gets the smallest distance found for a length-2 copy, or 0.
+unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out, unsigned* len2_dist) {
+  const uint8_t* cur = s.buf + p;
+  const uint64_t abs = s.base + p;
+  const uint16_t p16 = static_cast<uint16_t>(abs);
+  *len2_dist = 0;
+  unsigned count = 0;
+  if (max_len < 2) return 0;
+
+  const unsigned h2 = hash2(cur);
+  const unsigned near = static_cast<unsigned>(std::min<uint64_t>(MAX_LEN2_DISTANCE, abs));
+  unsigned d2 = static_cast<uint16_t>(p16 - s.head2[h2]);
+  s.head2[h2] = p16;
+  if (d2 >= 1 && d2 <= near && cur[-static_cast<int>(d2)] == cur[0] && cur[1 - static_cast<int>(d2)] == cur[1])
+    *len2_dist = d2;
+  if (max_len < 3) return 0;
+
+  const unsigned h3 = hash3(cur);
+  unsigned cand = s.head3[h3];
+  s.prev[p16 & (CHAIN_SLOTS - 1)] = static_cast<uint16_t>(cand);
+  s.head3[h3] = p16;
+
+  const unsigned limit = static_cast<unsigned>(std::min<uint64_t>(s.dict, abs));
+  unsigned dist = static_cast<uint16_t>(p16 - cand);
+  unsigned last = 0;
+  unsigned best = 2;
+  for (unsigned depth = MAX_CHAIN; dist > last && dist <= limit; ) {
+    const uint8_t* c = cur - dist;
+    if (c[best] == cur[best] && c[0] == cur[0] && c[1] == cur[1]) {
+      unsigned len = match_length(c, cur, max_len);
+      if (len > best) {
+        out[count++] = Match{static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
+        best = len;
+        if (len >= max_len || len >= NICE_LEN) break;
+      }
+    }
+    if (*len2_dist == 0 && dist <= near && c[0] == cur[0] && c[1] == cur[1]) *len2_dist = dist;
+    if (--depth == 0) break;
+    last = dist;
+    dist = static_cast<uint16_t>(p16 - s.prev[(abs - dist) & (CHAIN_SLOTS - 1)]);
+  }
+  return count;
+}
+
+// ---- parsing ----
+
+constexpr auto make_len_price() {
+  struct {
+    uint8_t of[MAX_MATCH + 1] = {};
+  } t;
+  for (unsigned l = MIN_MATCH; l <= MAX_MATCH; ++l) t.of[l] = static_cast<uint8_t>(1 + LENGTH_CODES.of[l].bits);
+  return t;
+}
+constexpr auto LEN_PRICE = make_len_price();  // flag + length code + extra bits
+
+inline void relax(Node& n, unsigned price, unsigned len, unsigned dist) { n = std::min(n, make_node(price, len, dist)); }
+
+// Encodes one segment starting at s.pos and advances s.pos past it.
+void encode_segment(ImplodeState& s) {
+  const unsigned avail = s.filled - s.pos;
+  const unsigned reach = std::min(avail, SEGMENT_MAX);
+  Node* node = s.node;
+  node[0] = make_node(0, 0, 0);
+  unsigned ready = 0;  // nodes 0..ready are initialised
+
+  Match matches[MAX_CHAIN + 1];
+  unsigned furthest = 0;
+  unsigned end = reach;
+  for (unsigned j = 0; j < reach; ++j) {
+    if (j >= SEGMENT && j == furthest) {  // every path passes through j
+      end = j;
+      break;
+    }
+    const unsigned p = s.pos + j;
+    const unsigned max_len = std::min(MAX_MATCH, reach - j);
+    unsigned len2_dist;
+    const unsigned count = find_matches(s, p, max_len, matches, &len2_dist);
+    const unsigned price = node_price(node[j]);
+    const unsigned longest = count != 0 ? matches[count - 1].len : len2_dist != 0 ? 2 : 1;
+    while (ready < j + longest) node[++ready] = NO_NODE;
+
+    if (longest >= NICE_LEN) {  // take a long copy at once
+      const Match m = matches[count - 1];
+      relax(node[j + m.len], price + LEN_PRICE.of[m.len] + DIST_CODE_BITS_TABLE[(m.dist - 1u) >> s.k] + s.k,
+            m.len, m.dist);
+      for (unsigned q = p + 1; q < p + m.len; ++q) insert(s, q);
+      end = j + m.len;
+      break;
+    }
+
+    relax(node[j + 1], price + LITERAL_COST, 1, 0);
+    if (len2_dist != 0) relax(node[j + 2], price + copy_cost(2, len2_dist, s.k), 2, len2_dist);
+    unsigned len = 3;
+    for (unsigned m = 0; m < count; ++m) {
+      const unsigned dist_price = price + DIST_CODE_BITS_TABLE[(matches[m].dist - 1u) >> s.k] + s.k;
+      for (; len <= matches[m].len; ++len) relax(node[j + len], dist_price + LEN_PRICE.of[len], len, matches[m].dist);
+    }
+    furthest = std::max(furthest, j + longest);
+    if (longest >= SKIP_LEN) {
+      // Paths rarely leave a long copy early: search again only near its end
+      // (that position was reached by one of the lengths relaxed above).
+      const unsigned skip = longest - 1 - SKIP_BACK;
+      for (unsigned q = 1; q <= skip; ++q) insert(s, p + q);
+      j += skip;
+    }
+  }
+
+  // Turn the backward links into forward steps, then write them.
+  unsigned at = end, step_len = 0, step_dist = 0;
+  while (at > 0) {
+    const unsigned l = node_len(node[at]), d = node_dist(node[at]);
+    node[at] = make_node(0, step_len, step_dist);
+    step_len = l;
+    step_dist = d;
+    at -= l;
+  }
+  node[0] = make_node(0, step_len, step_dist);
+  for (unsigned j = 0; j < end; j += node_len(node[j])) {
+    if (node_len(node[j]) == 1) {
+      put_literal(s, s.buf[s.pos + j]);
+    } else {
+      put_copy(s, node_len(node[j]), node_dist(node[j]));
+    }
+  }
+  s.pos += end;
+}
+
+}  // namespace
+}  // namespace detail
+
+unsigned implode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* param, unsigned* type,
+                 unsigned* dsize) {
+  using namespace detail;
+  const unsigned k = dict_code_for(*dsize);
+  if (k == 0) return CMP_INVALID_DICTSIZE;
+  if (*type != CMP_BINARY) return CMP_INVALID_MODE;
+
+  ImplodeState& s = *place_state(work_buf);
+  s.read_buf = read_buf;
+  s.write_buf = write_buf;
+  s.param = param;
+  s.bitbuf = 0;
+  s.bitcount = 0;
+  s.k = k;
+  s.dict = *dsize;
+  s.pos = s.filled = 0;
+  s.base = 0;
+  s.in_ended = false;
+  std::memset(s.head3, 0, sizeof s.head3);
+  std::memset(s.head2, 0, sizeof s.head2);
+  std::memset(s.prev, 0, sizeof s.prev);
+  std::memset(s.buf, 0, sizeof s.buf);
+  s.out[0] = static_cast<uint8_t>(CMP_BINARY);
+  s.out[1] = static_cast<uint8_t>(k);
+  s.out_len = 2;
+
+  fill_input(s);
+  for (;;) {
+    if (!s.in_ended && s.filled - s.pos < LOOKAHEAD) slide_input(s);
+    if (s.pos == s.filled) break;
+    encode_segment(s);
+  }
+  put_end(s);
+  return CMP_NO_ERROR;
+}
+
+}  // namespace dcl
