@@ -36,8 +36,9 @@ export async function post(path, body) {
       credentials: 'same-origin',
     });
     if (!res.ok && res.status !== 202) {
-      const text = await res.text();
-      statusEl.textContent = `Refused: ${text}`;
+      let reason = `status ${res.status}`;
+      try { reason = (await res.json()).error || reason; } catch (e) { /* not JSON */ }
+      statusEl.textContent = `Refused: ${reason}`;
     }
     return res.status;
   } catch (e) {
@@ -173,7 +174,7 @@ function renderTopLevel(w, container) {
     }
     cap.addEventListener('mousedown', (ev) => startDrag(ev, w, 'move'));
   }
-  if (hasMenu) renderMenuBar(w, e, [c[0] - r[0] - 1, c[1] - r[1] - menuH - 1, c[2] - r[0] - 1, c[1] - r[1] - 1]);
+  if (hasMenu) renderMenuBar(w, e, container, [c[0] - r[0] - 1, c[1] - r[1] - menuH - 1, c[2] - r[0] - 1, c[1] - r[1] - 1]);
   const client = el('div', w.cls === '#32770' || w.mb ? 'client' : 'client app', e);
   client.style.left = `${c[0] - r[0] - 1}px`;
   client.style.top = `${c[1] - r[1] - 1}px`;
@@ -201,7 +202,7 @@ function renderTopLevel(w, container) {
   return { e, origin: [c[0], c[1]], client };
 }
 
-function renderMenuBar(w, parent, box) {
+function renderMenuBar(w, parent, container, box) {
   const bar = el('div', 'menubar', parent);
   bar.style.left = `${box[0]}px`;
   bar.style.top = `${box[1]}px`;
@@ -228,12 +229,15 @@ function renderMenuBar(w, parent, box) {
       render();
     });
     if (isOpen && item.items) {
-      const drop = el('div', 'dropdown', parent);
-      drop.style.left = `${box[0] + it.offsetLeft}px`;
-      drop.style.top = `${box[3]}px`;
+      // On the screen itself, so that a window's edge does not cut it off.
+      const drop = el('div', 'dropdown', container);
+      const x0 = w.r[0] + 1 + box[0], y0 = w.r[1] + 1 + box[3];
+      drop.style.left = `${x0}px`;
+      drop.style.top = `${y0}px`;
       queueMicrotask(() => {
-        drop.style.left = `${box[0] + it.offsetLeft}px`;
-        if (item.help) drop.style.left = `${Math.max(0, box[0] + it.offsetLeft + it.offsetWidth - drop.offsetWidth)}px`;
+        let left = x0 + it.offsetLeft;
+        if (item.help) left = x0 + it.offsetLeft + it.offsetWidth - drop.offsetWidth;
+        drop.style.left = `${Math.max(0, left)}px`;
       });
       for (const sub of item.items) {
         if (sub.sep || !sub.t) {
