@@ -19,6 +19,13 @@ struct MachineOptions {
   bool diskette = true;      // a blank 1.44M image in A:
   std::string extra_lines;   // appended to the machine file (e.g. a [faults] section)
 };
+// The usual machine without a diskette (quicker to make), with that memory size.
+inline MachineOptions no_diskette(const std::string& memory = "4M") {
+  MachineOptions options;
+  options.memory = memory;
+  options.diskette = false;
+  return options;
+}
 
 class TestMachine {
  public:

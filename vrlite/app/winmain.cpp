@@ -3,13 +3,21 @@
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
 #include "vrlite/app/main_window.h"
+#include "vrlite/config/config_records.h"
+#include "vrlite/fs/pump.h"
 
 HINSTANCE hInstance = nullptr;
 HWND statusWindow = nullptr;
 HWND mainWindow = nullptr;
 
 int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show) {
+  // The state of a fresh start (a test process runs the program many times).
   hInstance = instance;
+  configRoot = nullptr;
+  currentDisk = 0;
+  statusWindow = nullptr;
+  mainWindow = nullptr;
+  cancelFlag = 0;
   if (dos::_getcwd(programDirectory, PATH_SIZE) == nullptr) programDirectory[0] = 0;
 
   if (previous != nullptr) {
