@@ -132,3 +132,20 @@ TEST(FatDamage, DamagedChainsAndDirectoriesFailTheCallThatMeetsThem) {
     }
   }
 }
+
+// Copies of the FAT left unequal by another program are made equal again by
+// our next change.
+TEST(FatDamage, UnequalFatCopiesAreMadeEqual) {
+  TempDir t;
+  std::string bytes = slurp(good_image(t));
+  bytes[kFat2 + 40] = static_cast<char>(0x77);
+  std::string img = t / "unequal.img";
+  save(img, bytes);
+  EXPECT_FALSE(fsck_clean(img));
+  auto d = open_image(img);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(write_file(*d, "NEW.TXT", "new"), 0);
+  std::string after = slurp(img);
+  EXPECT_EQ(after.substr(kFat, 9 * 512), after.substr(kFat2, 9 * 512));
+  EXPECT_TRUE(fsck_clean(img));
+}

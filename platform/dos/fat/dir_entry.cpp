@@ -49,14 +49,9 @@ std::string from_short_name(const std::uint8_t raw[11], bool volume_label) {
   int base_len = 8, ext_len = 3;
   while (base_len > 0 && n[base_len - 1] == ' ') --base_len;
   while (ext_len > 0 && n[8 + ext_len - 1] == ' ') --ext_len;
-  std::string s;
-  if (volume_label) {
-    // A label is one 11-character text; DOS shows it split like a file name.
-    s.assign(reinterpret_cast<const char*>(n), ext_len ? 8 : base_len);
-  } else {
-    for (int i = 0; i < base_len; ++i)
-      if (n[i] != ' ') s += static_cast<char>(n[i]);
-  }
+  // A label is one 11-character text; DOS shows it split like a file name,
+  // keeping the blanks inside it.
+  std::string s(reinterpret_cast<const char*>(n), volume_label && ext_len ? 8 : base_len);
   if (ext_len) {
     s += '.';
     s.append(reinterpret_cast<const char*>(n + 8), ext_len);
