@@ -1,0 +1,185 @@
+// COPY src [dst] and XCOPY src [dst] [/S] [/E] [/H]: files copied with their
+// date and time, into directories, with wildcards; XCOPY walks a tree and
+// makes the directories it needs.
+#include <cstring>
+#include <memory>
+
+#include "tools/vrdos/vrdos.h"
+
+namespace vrdos {
+
+namespace {
+
+constexpr unsigned kBlock = 61440;
+
+unsigned char* buffer() {
+  static std::unique_ptr<unsigned char[]> b(new unsigned char[kBlock]);
+  return b.get();
+}
+
+// Copies one file, keeping its stamp. append: add to the end of an open target handle.
+int copy_file(const std::string& from, const std::string& to, int* target = nullptr) {
+  if (!target && full(from) == full(to)) return complain("File cannot be copied onto itself");
+  int in = -1, out = -1;
+  if (unsigned r = dos::_dos_open(from.c_str(), dos::O_ACCESS_READ, &in)) return report(static_cast<int>(r), from, false);
+  if (target) {
+    out = *target;
+  } else if (unsigned r = dos::_dos_creat(to.c_str(), 0, &out)) {
+    dos::_dos_close(in);
+    return report(static_cast<int>(r), to, true);
+  }
+  unsigned char* b = buffer();
+  for (;;) {
+    unsigned got = 0, put = 0;
+    if (unsigned r = dos::_dos_read(in, b, kBlock, &got)) {
+      dos::_dos_close(in);
+      if (!target) dos::_dos_close(out), dos::remove(to.c_str());
+      return report(static_cast<int>(r), from, false);
+    }
+    if (got == 0) break;
+    unsigned r = dos::_dos_write(out, b, got, &put);
+    if (r || put < got) {
+      dos::_dos_close(in);
+      if (!target) dos::_dos_close(out), dos::remove(to.c_str());
+      return r ? report(static_cast<int>(r), to, true) : complain("Insufficient disk space");
+    }
+    if (got < kBlock) break;
+  }
+  unsigned date = 0, time = 0;
+  if (!target && dos::_dos_getftime(in, &date, &time) == 0) dos::_dos_setftime(out, date, time);
+  dos::_dos_close(in);
+  if (!target) {
+    if (unsigned r = dos::_dos_close(out)) return report(static_cast<int>(r), to, true);
+  }
+  return 0;
+}
+
+// The target of one source name: into a directory, or the name given.
+std::string target_for(const std::string& dst, bool dst_is_dir, const char* name) {
+  return dst_is_dir ? join(dst, name) : dst;
+}
+
+// Makes a directory and its missing parents.
+int make_tree(const std::string& dir) {
+  if (is_directory(dir)) return 0;
+  std::size_t cut = dir.find_last_of('\\');
+  if (cut != std::string::npos && cut > 2) {
+    if (int r = make_tree(dir.substr(0, cut))) return r;
+  }
+  if (dos::_mkdir(dir.c_str()) != 0 && !is_directory(dir)) return dos::_doserrno;
+  return 0;
+}
+
+struct XcopyOptions {
+  bool subdirs = false, empty_too = false, hidden = false;
+  std::string pattern;
+  long copied = 0;
+};
+
+int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
+  unsigned file_mask = o.hidden ? dos::_A_HIDDEN | dos::_A_SYSTEM : 0;
+  std::vector<dos::find_t> files;
+  if (int r = find_all(from, o.pattern, file_mask, files)) return report(r, from, false);
+  bool made = false;
+  if (o.empty_too) {
+    if (int r = make_tree(to)) return report(r, to, true);
+    made = true;
+  }
+  for (const dos::find_t& f : files) {
+    if (f.attrib & dos::_A_SUBDIR) continue;
+    if (!made) {
+      if (int r = make_tree(to)) return report(r, to, true);
+      made = true;
+    }
+    std::string src = join(from, f.name);
+    say("%s\n", src.c_str());
+    if (int r = copy_file(src, join(to, f.name))) return r;
+    ++o.copied;
+  }
+  if (!o.subdirs) return 0;
+  std::vector<dos::find_t> dirs;
+  if (int r = find_all(from, "*.*", dos::_A_SUBDIR | file_mask, dirs)) return report(r, from, false);
+  for (const dos::find_t& d : dirs) {
+    if (!(d.attrib & dos::_A_SUBDIR) || !std::strcmp(d.name, ".") || !std::strcmp(d.name, "..")) continue;
+    if (int r = xcopy_dir(join(from, d.name), join(to, d.name), o)) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int cmd_copy(const Args& a) {
+  std::vector<std::string> paths;
+  for (const std::string& w : a) {
+    if (w == "/B" || w == "/b" || w == "/V" || w == "/v" || w == "/Y" || w == "/y") continue;
+    if (is_switch(w)) return complain("Invalid switch - " + w);
+    paths.push_back(w);
+  }
+  if (paths.empty()) return complain("Required parameter missing");
+  if (paths.size() > 2) return complain("Too many parameters - " + paths[2]);
+  Spec src;
+  if (int r = split_spec(paths[0], src)) return report(r, paths[0], false);
+  std::vector<dos::find_t> files;
+  if (int r = find_all(src.dir, src.pattern, 0, files)) return report(r, paths[0], false);
+  if (files.empty()) return complain("File not found - " + paths[0]);
+  std::string dst = paths.size() > 1 ? paths[1] : ".";
+  bool into_dir = dst.size() == 2 && dst[1] == ':';
+  if (!into_dir && (dst.back() == '\\' || is_directory(dst))) into_dir = true;
+  if (into_dir && !is_directory(dst)) return report(dos::ERROR_PATH_NOT_FOUND, dst, true);
+  std::string dst_full = full(into_dir && dst.size() == 2 ? dst + "." : dst);
+  bool many = files.size() > 1 || has_wildcards(paths[0]) || src.named_directory;
+  int concat = -1;
+  if (!into_dir && files.size() > 1) {  // several files into one: DOS joins them
+    if (unsigned r = dos::_dos_creat(dst_full.c_str(), 0, &concat)) return report(static_cast<int>(r), dst, true);
+  }
+  long copied = 0;
+  for (const dos::find_t& f : files) {
+    std::string from = join(src.dir, f.name);
+    if (many) say("%s\n", from.c_str());
+    int r = copy_file(from, target_for(dst_full, into_dir, f.name), concat >= 0 ? &concat : nullptr);
+    if (r) {
+      if (concat >= 0) dos::_dos_close(concat);
+      say("%9ld file(s) copied\n", copied);
+      return r;
+    }
+    ++copied;
+  }
+  if (concat >= 0) {
+    if (unsigned r = dos::_dos_close(concat)) return report(static_cast<int>(r), dst, true);
+    copied = 1;
+  }
+  say("%9ld file(s) copied\n", copied);
+  return 0;
+}
+
+int cmd_xcopy(const Args& a) {
+  XcopyOptions o;
+  std::vector<std::string> paths;
+  for (const std::string& w : a) {
+    std::string u = w;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (u == "/S") o.subdirs = true;
+    else if (u == "/E") o.subdirs = o.empty_too = true;
+    else if (u == "/H") o.hidden = true;
+    else if (u == "/Y" || u == "/V") continue;
+    else if (is_switch(w)) return complain("Invalid switch - " + w);
+    else paths.push_back(w);
+  }
+  if (paths.empty()) return complain("Required parameter missing");
+  if (paths.size() > 2) return complain("Too many parameters - " + paths[2]);
+  Spec src;
+  if (int r = split_spec(paths[0], src)) return report(r, paths[0], false);
+  if (!is_directory(src.dir)) return report(dos::ERROR_PATH_NOT_FOUND, paths[0], false);
+  o.pattern = src.pattern;
+  std::string dst = paths.size() > 1 ? paths[1] : ".";
+  std::string dst_full = full(dst.size() == 2 && dst[1] == ':' ? dst + "." : dst);
+  std::string inside = join(src.dir, "");
+  if (src.dir == dst_full || (o.subdirs && dst_full.compare(0, inside.size(), inside) == 0))
+    return complain("Cannot perform a cyclic copy");
+  say("Reading source file(s)...\n");
+  int r = xcopy_dir(src.dir, dst_full, o);
+  say("%9ld File(s) copied\n", o.copied);
+  return r;
+}
+
+}  // namespace vrdos

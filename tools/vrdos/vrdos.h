@@ -1,0 +1,62 @@
+// vrdos: DOS commands over the drives of a machine, printed as DOS prints them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace vrdos {
+
+using Args = std::vector<std::string>;
+
+// Output to standard output (buffered until the end of the run).
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say_raw(const char* data, std::size_t size);
+void flush_output();
+
+// Prints the DOS message for a DOS error number about `path` and returns 1.
+int report(int error, const std::string& path, bool writing);
+// Prints a message of the command itself and returns 1.
+int complain(const std::string& message);
+
+std::string commas(std::uint64_t n);             // 1457664 -> "1,457,664"
+std::string date_text(unsigned date);            // "05-31-94"
+std::string time_text(unsigned time);            // " 6:22a"
+char drive_of(const std::string& path);          // the path's drive letter, else the current drive
+bool has_wildcards(const std::string& path);
+bool is_switch(const std::string& word);          // "/S"
+bool is_directory(const std::string& path);
+std::string join(const std::string& dir, const std::string& name);  // "C:\" + "X" -> "C:\X"
+// The directory part of a path with its last component cut ("A:\X\*.TXT" -> "A:\X").
+std::string full(const std::string& path);       // full_path, or the path as given when it fails
+
+// Entries of a directory matching a pattern and mask, in directory order.
+int find_all(const std::string& dir, const std::string& pattern, unsigned mask, std::vector<dos::find_t>& out);
+
+int cmd_dir(const Args& a);
+int cmd_copy(const Args& a);
+int cmd_xcopy(const Args& a);
+int cmd_del(const Args& a);
+int cmd_md(const Args& a);
+int cmd_rd(const Args& a);
+int cmd_cd(const Args& a);
+int cmd_attrib(const Args& a);
+int cmd_type(const Args& a);
+int cmd_format(const Args& a);
+int cmd_insert(const Args& a);
+int cmd_eject(const Args& a);
+int cmd_protect(const Args& a);
+int cmd_free(const Args& a);
+
+// A path split into its directory and its last component; a directory (or a
+// drive, or a path ending in '\') yields pattern "*.*".
+struct Spec {
+  std::string dir;      // full DOS path of the directory
+  std::string pattern;  // "*.*", "X.TXT", ...
+  bool named_directory = false;  // the path itself names a directory
+};
+int split_spec(const std::string& path, Spec& out);
+
+}  // namespace vrdos
