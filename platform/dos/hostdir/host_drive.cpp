@@ -140,10 +140,11 @@ class HostDrive final : public dos::detail::Drive {
     if (e != dos::ERROR_FILE_NOT_FOUND) return e;
     if (taken) return dos::ERROR_ACCESS_DENIED;
     if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
-    std::string host = join(dir, upper_of(path.back()));
+    std::string name = upper_of(path.back());
+    std::string host = join(dir, name);
     int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
-    shared_->listings.invalidate(dir);
+    shared_->listings.note_added(dir, name);
     // A file without the attribute reads as archive: only other bits need it.
     struct stat st {};
     if (bits != dos::_A_ARCH && fstat(fd, &st) == 0) shared_->attributes.write(host, st, bits);
@@ -157,7 +158,7 @@ class HostDrive final : public dos::detail::Drive {
     if (int e = find(path, &f)) return e;
     if (S_ISDIR(f.st.st_mode) || !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
     if (unlink(join(f.dir, f.host).c_str()) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
-    shared_->listings.invalidate(f.dir);
+    shared_->listings.note_removed(f.dir, f.host);
     if (!f.link && f.st.st_nlink <= 1) shared_->attributes.forget(f.st);
     return 0;
   }
@@ -175,8 +176,9 @@ class HostDrive final : public dos::detail::Drive {
     if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
     if (e != dos::ERROR_FILE_NOT_FOUND) return e;
     if (!is_valid_83(to.back())) return dos::ERROR_PATH_NOT_FOUND;
+    std::string name = upper_of(to.back());
     std::string source = join(f.dir, f.host);
-    std::string target = join(dir, upper_of(to.back()));
+    std::string target = join(dir, name);
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
       // Host file systems without the no-replace form: check, then rename.
       struct stat there {};
@@ -184,8 +186,9 @@ class HostDrive final : public dos::detail::Drive {
           ::rename(source.c_str(), target.c_str()) != 0)
         return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     }
-    shared_->listings.invalidate(f.dir);
-    shared_->listings.invalidate(dir);
+    shared_->listings.note_removed(f.dir, f.host);
+    shared_->listings.note_added(dir, name);
+    if (S_ISDIR(f.st.st_mode)) shared_->listings.invalidate(f.path);
     return 0;
   }
 
@@ -200,9 +203,9 @@ class HostDrive final : public dos::detail::Drive {
     if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
     if (e != dos::ERROR_FILE_NOT_FOUND) return e;
     if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
-    if (mkdir(join(dir, upper_of(path.back())).c_str(), 0777) != 0)
-      return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
-    shared_->listings.invalidate(dir);
+    std::string name = upper_of(path.back());
+    if (mkdir(join(dir, name).c_str(), 0777) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    shared_->listings.note_added(dir, name);
     return 0;
   }
 
@@ -215,7 +218,7 @@ class HostDrive final : public dos::detail::Drive {
     if (!S_ISDIR(f.st.st_mode)) return dos::ERROR_PATH_NOT_FOUND;
     if (f.link) return dos::ERROR_ACCESS_DENIED;
     if (rmdir(f.path.c_str()) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
-    shared_->listings.invalidate(f.dir);
+    shared_->listings.note_removed(f.dir, f.host);
     shared_->listings.invalidate(f.path);
     shared_->attributes.forget(f.st);
     return 0;

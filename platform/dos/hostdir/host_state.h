@@ -69,19 +69,26 @@ class AttributeStore {
 std::string content_version(const struct stat& st);
 
 // The listings of recently seen directories, checked against the directory's
-// own stat before each use.
+// own stat before each use, and kept up to date with the drive's own changes.
 class ListingCache {
  public:
   // The listing of the canonical directory `dir` whose stat is `st`; null and
   // *error (a DOS error number) on a host failure.
   std::shared_ptr<const Listing> get(const std::string& dir, const struct stat& st, int* error);
+  // The drive made `name` (a valid upper-case 8.3 name that no entry showed) in `dir`.
+  void note_added(const std::string& dir, const std::string& name);
+  // The drive removed the host entry `host` from `dir`.
+  void note_removed(const std::string& dir, const std::string& host);
   void invalidate(const std::string& dir);
 
  private:
   struct Item {
     struct stat st {};
+    bool racy = false;  // read or changed within a clock tick of the directory's last change
     std::shared_ptr<const Listing> listing;
   };
+  void store(const std::string& dir, const struct stat& st, bool racy, std::shared_ptr<const Listing> listing);
+  void restat(const std::string& dir, Item& item, std::shared_ptr<const Listing> listing);
   std::mutex mutex_;
   std::unordered_map<std::string, Item> items_;
 };

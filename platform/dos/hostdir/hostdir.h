@@ -10,7 +10,9 @@
 //   renames no existing alias unless the new name shares its first letters and
 //   extension (or is literally that alias). Entries are looked up by their
 //   DOS name, case-insensitively. Files and directories made through the drive
-//   get their DOS name as host name.
+//   get their DOS name as host name. Host files whose names start with a point
+//   are listed like any other (".profile" as "PROFIL~1") and carry no hidden
+//   bit unless user.DOSATTRIB gives one.
 // - Read-only of a file is its owner write permission bit; hidden, system and
 //   archive live in the extended attribute user.DOSATTRIB as the text "0x..".
 //   A file without that attribute reads as archive set. When the archive bit is

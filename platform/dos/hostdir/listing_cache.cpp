@@ -3,10 +3,12 @@
 // Mapping names needs the whole directory, so each lookup would otherwise read
 // it again. A cached listing is used while the directory's stat (inode, size,
 // modification and change times) is unchanged. Host file systems stamp with a
-// coarse clock, so a listing read within a moment of the directory's last
-// change could miss a change made in the same tick; such a listing is not
-// trusted and is read again next time. The drive drops the listing of every
-// directory it changes itself.
+// coarse clock, so a change made by a host program within the same tick as
+// the listing was read (or as one of our own changes) leaves the stat as it
+// was; such a "racy" listing is used only until the directory has been quiet
+// for a moment, and then read once more. The drive's own changes are applied
+// to the cached listing directly, so that writing many files into a directory
+// does not read it again for each of them.
 #include <dirent.h>
 #include <time.h>
 
@@ -20,14 +22,33 @@
 namespace dos::hostdir::detail {
 namespace {
 
-constexpr long long trust_after_ns = 50'000'000;  // 50 ms after the directory's last change
+constexpr long long quiet_ns = 50'000'000;  // 50 ms: far more than any clock tick
 constexpr std::size_t max_items = 256;
 
 long long ns_of(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
+long long now_ns() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return ns_of(now);
+}
+
 bool same(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          ns_of(a.st_mtim) == ns_of(b.st_mtim) && ns_of(a.st_ctim) == ns_of(b.st_ctim);
+}
+
+// Whether the directory has been quiet since long enough before `when`.
+bool settled(const struct stat& st, long long when) {
+  return when - std::max(ns_of(st.st_mtim), ns_of(st.st_ctim)) > quiet_ns;
+}
+
+Listing map_names(std::vector<std::string> names) {
+  Listing out;
+  out.reserve(names.size());
+  for (auto& [host, dos_name] : dos_names(names)) out.emplace_back(std::move(dos_name), std::move(host));
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace
@@ -46,35 +67,73 @@ bool read_listing(const std::string& dir, Listing* out, int* error) {
     names.emplace_back(n);
   }
   closedir(d);
-  out->clear();
-  out->reserve(names.size());
-  for (auto& [host, dos_name] : dos_names(names)) out->emplace_back(std::move(dos_name), std::move(host));
-  std::sort(out->begin(), out->end());
+  *out = map_names(std::move(names));
   return true;
+}
+
+void ListingCache::store(const std::string& dir, const struct stat& st, bool racy,
+                         std::shared_ptr<const Listing> listing) {
+  if (items_.size() >= max_items && items_.find(dir) == items_.end()) items_.clear();
+  Item& item = items_[dir];
+  item.st = st;
+  item.racy = racy;
+  item.listing = std::move(listing);
 }
 
 std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const struct stat& st, int* error) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = items_.find(dir);
-    if (it != items_.end() && same(it->second.st, st)) return it->second.listing;
+    if (it != items_.end() && same(it->second.st, st) && !(it->second.racy && settled(st, now_ns())))
+      return it->second.listing;
   }
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
+  long long when = now_ns();
   auto listing = std::make_shared<Listing>();
   if (!read_listing(dir, listing.get(), error)) return nullptr;
-
   std::lock_guard<std::mutex> lock(mutex_);
-  bool settled = ns_of(now) - std::max(ns_of(st.st_mtim), ns_of(st.st_ctim)) > trust_after_ns;
-  if (settled) {
-    if (items_.size() >= max_items) items_.clear();
-    Item& item = items_[dir];
-    item.st = st;
-    item.listing = listing;
-  } else {
-    items_.erase(dir);
-  }
+  store(dir, st, !settled(st, when), listing);
   return listing;
+}
+
+// After a change of our own: the directory's new stat goes with the updated
+// listing, which stays racy until the directory has been quiet.
+void ListingCache::restat(const std::string& dir, Item& item, std::shared_ptr<const Listing> listing) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    items_.erase(dir);
+    return;
+  }
+  item.st = st;
+  item.racy = true;
+  item.listing = std::move(listing);
+}
+
+void ListingCache::note_added(const std::string& dir, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = items_.find(dir);
+  if (it == items_.end()) return;
+  // A valid name that no entry showed takes no alias from anyone: it only
+  // joins the listing.
+  auto listing = std::make_shared<Listing>(*it->second.listing);
+  auto at = std::lower_bound(listing->begin(), listing->end(), name,
+                             [](const auto& item, const std::string& k) { return item.first < k; });
+  if (at != listing->end() && at->first == name) {
+    items_.erase(it);
+    return;
+  }
+  listing->emplace(at, name, name);
+  restat(dir, it->second, std::move(listing));
+}
+
+void ListingCache::note_removed(const std::string& dir, const std::string& host) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = items_.find(dir);
+  if (it == items_.end()) return;
+  // A name set free can give another entry its own name or a smaller alias back.
+  std::vector<std::string> names;
+  for (const auto& [dos_name, h] : *it->second.listing)
+    if (h != host) names.push_back(h);
+  restat(dir, it->second, std::make_shared<Listing>(map_names(std::move(names))));
 }
 
 void ListingCache::invalidate(const std::string& dir) {
