@@ -21,6 +21,12 @@ struct Model {
     auto at = p.rfind('\\');
     return at == std::string::npos ? "" : p.substr(0, at);
   }
+  std::size_t root_entries() const {
+    std::size_t n = 0;
+    for (auto& [f, _] : files) n += parent(f).empty();
+    for (auto& x : dirs) n += !x.empty() && parent(x).empty();
+    return n;
+  }
   bool empty_dir(const std::string& d) const {
     std::string prefix = d + "\\";
     for (auto& [f, _] : files)
@@ -69,13 +75,15 @@ void check_against_model(Drive& d, const Model& m) {
   }
 }
 
-void run_sequence(unsigned seed, int steps) {
-  SCOPED_TRACE("seed " + std::to_string(seed));
+void run_sequence(unsigned seed, dos::fat::Format format, int steps) {
+  SCOPED_TRACE("seed " + std::to_string(seed) + " on " + dos::fat::format_name(format));
   TempDir t;
-  std::string img = blank(t);
+  std::string img = blank(t, "r.img", format);
   auto d = open_image(img);
   Model m;
   std::mt19937 rng(seed);
+  const std::size_t root_capacity = format == dos::fat::Format::f720K ? 112 : format == dos::fat::Format::f1440K ? 224 : 240;
+  auto root_full = [&](const std::string& dir) { return dir.empty() && m.root_entries() >= root_capacity; };
   int serial = 0;
   for (int step = 0; step < steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
@@ -86,7 +94,9 @@ void run_sequence(unsigned seed, int steps) {
       std::size_t size = rng() % 8 == 0 ? 100000 + rng() % 200000 : rng() % 9000;
       std::string data = pattern(size, seed * 1000 + step);
       std::unique_ptr<DriveFile> f;
-      ASSERT_EQ(d->create(path(p), 0, f), 0) << p;
+      int rc = d->create(path(p), 0, f);
+      if (rc == 5 && dir.empty() && root_full(dir)) continue;  // the root is full
+      ASSERT_EQ(rc, 0) << p;
       std::uint32_t done = 0;
       ASSERT_EQ(f->write(0, data.data(), static_cast<std::uint32_t>(size), &done), 0);
       ASSERT_EQ(f->close(), 0);
@@ -136,7 +146,9 @@ void run_sequence(unsigned seed, int steps) {
     } else if (op < 70 && !m.files.empty()) {  // rename, maybe into another directory
       std::string p = pick(m.files, rng).first;
       std::string q = join(dir, "R" + std::to_string(serial++));
-      ASSERT_EQ(d->rename(path(p), path(q)), 0) << p << " -> " << q;
+      int rc = d->rename(path(p), path(q));
+      if (rc == 5 && root_full(dir)) continue;
+      ASSERT_EQ(rc, 0) << p << " -> " << q;
       m.files[q] = m.files[p];
       m.attributes[q] = m.attributes[p];
       m.files.erase(p);
@@ -147,7 +159,7 @@ void run_sequence(unsigned seed, int steps) {
       int rc = d->make_directory(path(p));
       dos::detail::Space s;
       ASSERT_EQ(d->space(s), 0);
-      if (rc == 5 && s.free_clusters < 2) continue;  // no room for it (and perhaps its parent's growth)
+      if (rc == 5 && (s.free_clusters < 2 || root_full(dir))) continue;  // no room for it (and perhaps its parent's growth)
       ASSERT_EQ(rc, 0) << p;
       m.dirs.insert(p);
     } else if (op < 84 && m.dirs.size() > 1) {  // remove a directory
@@ -169,7 +181,9 @@ void run_sequence(unsigned seed, int steps) {
     } else if (op < 96) {  // fill the disk, then give most of it back
       std::string p = join(dir, "FULL" + std::to_string(serial++));
       std::unique_ptr<DriveFile> f;
-      ASSERT_EQ(d->create(path(p), 0, f), 0);
+      int rc = d->create(path(p), 0, f);
+      if (rc == 5 && root_full(dir)) continue;
+      ASSERT_EQ(rc, 0);
       std::string chunk = pattern(300000, step);
       std::string content;
       std::uint32_t done = 0;
@@ -219,5 +233,8 @@ void run_sequence(unsigned seed, int steps) {
 }  // namespace
 
 TEST(FatRandom, SequencesStayCleanAndMatchTheModel) {
-  for (unsigned seed : {1u, 2u, 3u}) run_sequence(seed, 300);
+  // Clusters of one sector (1.44M) and of two (720K, 2.88M).
+  run_sequence(1, dos::fat::Format::f1440K, 300);
+  run_sequence(2, dos::fat::Format::f720K, 300);
+  run_sequence(3, dos::fat::Format::f2880K, 300);
 }
