@@ -61,6 +61,9 @@ struct DrawOp {
   std::string text;
   std::string font;       // "System" by default
   const win::res::Image* image = nullptr;  // icon or bitmap
+  // bitmap: the part of the image copied (width/height 0: the whole image,
+  // stretched to rect when it differs in size).
+  int src_x = 0, src_y = 0, src_w = 0, src_h = 0;
 };
 
 // A menu as the front end shows it.

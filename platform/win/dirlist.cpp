@@ -1,0 +1,144 @@
+// Directory listings in list boxes: LB_DIR, DlgDirList and DlgDirSelect.
+//
+// Entries as Windows 3.x shows them: file names in lower case, directories
+// as "[name]" (".." included, "." not), drives as "[-a-]". Directories are
+// listed whatever the pattern, so that a listing of "*.TXT" can still be left.
+// DlgDirSelect gives names back in the upper case of DOS.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/win/internal.h"
+
+namespace win::detail {
+
+namespace {
+
+bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+// Adds the entries of one search; returns false when the directory is not there.
+bool add_found(HWND list, const std::string& pattern, unsigned mask, bool want_files, bool want_dirs, int* last) {
+  dos::find_t f{};
+  unsigned rc = dos::_dos_findfirst(pattern.c_str(), mask, &f);
+  if (rc == dos::ERROR_NO_MORE_FILES || rc == dos::ERROR_FILE_NOT_FOUND) return true;
+  if (rc != 0) return false;
+  do {
+    std::string name = f.name;
+    bool dir = (f.attrib & dos::_A_SUBDIR) != 0;
+    if (f.attrib & dos::_A_VOLID) continue;
+    if (dir) {
+      if (!want_dirs || name == ".") continue;
+      name = "[" + lower(name) + "]";
+    } else {
+      if (!want_files) continue;
+      name = lower(name);
+    }
+    *last = static_cast<int>(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str())));
+  } while (dos::_dos_findnext(&f) == 0);
+  return true;
+}
+
+}  // namespace
+
+int dir_list(HWND list, UINT attributes, const char* spec) {
+  std::string s = spec && *spec ? spec : "*.*";
+  int last = static_cast<int>(LB_ERR);
+  unsigned hidden = attributes & (DDL_HIDDEN | DDL_SYSTEM);
+  bool files = !(attributes & DDL_EXCLUSIVE);
+  bool dirs = (attributes & DDL_DIRECTORY) != 0;
+  if (files && !add_found(list, s, hidden, true, false, &last)) return static_cast<int>(LB_ERR);
+  if (dirs) {
+    std::size_t cut = s.find_last_of("\\:");
+    std::string all = (cut == std::string::npos ? std::string() : s.substr(0, cut + 1)) + "*.*";
+    if (!add_found(list, all, hidden | dos::_A_SUBDIR, false, true, &last)) return static_cast<int>(LB_ERR);
+  }
+  if (attributes & DDL_DRIVES) {
+    for (unsigned d = 1; d <= 26; ++d) {
+      bool remote = false;
+      if (dos::probe_drive(d, &remote) != 0) continue;
+      char name[6] = {'[', '-', static_cast<char>('a' + d - 1), '-', ']', 0};
+      last = static_cast<int>(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name)));
+    }
+  }
+  return last;
+}
+
+}  // namespace win::detail
+
+using namespace win::detail;
+
+int DlgDirList(HWND dialog, LPSTR spec, int id_list, int id_static, UINT attributes) {
+  std::string s = spec && *spec ? spec : "*.*";
+  std::string directory, pattern = s;
+  std::size_t cut = s.find_last_of("\\:");
+  if (cut != std::string::npos) {
+    directory = s.substr(0, cut + 1);
+    pattern = s.substr(cut + 1);
+  }
+  // A spec naming a directory lists that directory's "*.*".
+  if (!has_wildcard(s)) {
+    unsigned attr = 0;
+    if (dos::_dos_getfileattr(s.c_str(), &attr) == 0 && (attr & dos::_A_SUBDIR)) {
+      directory = s;
+      if (directory.back() != '\\' && directory.back() != ':') directory += '\\';
+      pattern = "*.*";
+    }
+  }
+  if (pattern.empty()) pattern = "*.*";
+  if (!directory.empty()) {
+    if (directory.size() >= 2 && directory[1] == ':') {
+      int drive = std::toupper(static_cast<unsigned char>(directory[0])) - 'A' + 1;
+      if (dos::_chdrive(drive) != 0) return 0;
+    }
+    std::string dir = directory;
+    if (dir.size() > 1 && dir.back() == '\\' && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
+    if (!(dir.size() == 2 && dir[1] == ':') && dos::_chdir(dir.c_str()) != 0) return 0;
+  }
+  if (spec) std::memmove(spec, pattern.c_str(), pattern.size() + 1);
+  if (id_list) {
+    HWND list = GetDlgItem(dialog, id_list);
+    if (!list) return 0;
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    if (SendMessage(list, LB_DIR, attributes, reinterpret_cast<LPARAM>(pattern.c_str())) == LB_ERR &&
+        !(attributes & DDL_DRIVES))
+      return 0;
+  }
+  if (id_static) {
+    char cwd[144] = "";
+    if (dos::_getcwd(cwd, sizeof cwd)) {
+      std::string shown = lower(cwd);
+      SetDlgItemText(dialog, id_static, shown.c_str());
+    }
+  }
+  return TRUE;
+}
+
+BOOL DlgDirSelectEx(HWND dialog, LPSTR buffer, int size, int id_list) {
+  if (!buffer || size <= 0) return FALSE;
+  buffer[0] = 0;
+  HWND list = GetDlgItem(dialog, id_list);
+  if (!list) return FALSE;
+  int index = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+  if (index < 0) return FALSE;
+  int len = static_cast<int>(SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
+  if (len < 0) return FALSE;
+  std::string item(static_cast<std::size_t>(len) + 1, '\0');
+  SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.data()));
+  item.resize(static_cast<std::size_t>(len));
+  std::string out;
+  BOOL special = FALSE;
+  if (item.size() == 5 && item[0] == '[' && item[1] == '-' && item[3] == '-' && item[4] == ']') {
+    out = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(item[2])))) + ":";
+    special = TRUE;
+  } else if (item.size() >= 2 && item.front() == '[' && item.back() == ']') {
+    out = upper(item.substr(1, item.size() - 2)) + "\\";
+    special = TRUE;
+  } else {
+    out = upper(item);
+  }
+  copy_text(out, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer));
+  return special;
+}
+
+BOOL DlgDirSelect(HWND dialog, LPSTR buffer, int id_list) { return DlgDirSelectEx(dialog, buffer, 128, id_list); }

@@ -1,0 +1,329 @@
+// The windowing layer's own state: windows, classes, the queue, device
+// contexts, menus. Only the files of platform/win include this.
+//
+// Everything here belongs to the UI thread; post_to_ui_thread's inbox is the
+// one piece guarded by a mutex (message.cpp).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/frontend.h"
+#include "platform/win/resource_data.h"
+#include "platform/win/windows.h"
+
+namespace win::detail {
+
+// Private messages of the layer (the range below WM_USER that Windows 3.x leaves unused).
+inline constexpr UINT VR_WM_CALL = 0x03F0;       // wParam: id of a deferred task (front-end actions)
+inline constexpr UINT VR_WM_LBCLICK = 0x03F1;    // list box: a click on item wParam
+inline constexpr UINT VR_WM_LBDBLCLK = 0x03F2;   // list box: a double click on item wParam
+inline constexpr UINT VR_WM_DRAWBUTTON = 0x03F3; // owner-drawn button: send WM_DRAWITEM (wParam action)
+
+// Metrics of the screen and the system font.
+inline constexpr int kCharWidth = 8;
+inline constexpr int kCharHeight = 16;
+inline constexpr int kCaptionHeight = 20;
+inline constexpr int kMenuHeight = 18;
+inline constexpr int kFrameWidth = 4;     // sizing frame
+inline constexpr int kDlgFrameWidth = 4;  // dialog frame
+inline constexpr int kBorderWidth = 1;
+inline constexpr int kListItemHeight = 16;
+
+struct WindowClass {
+  std::string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int cls_extra = 0;
+  int wnd_extra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menu_name;  // "" for none; "#n" for a numbered menu
+  bool builtin = false;
+};
+
+struct Menu;
+
+// State of the built-in controls (only the one of the window's class is used).
+struct ButtonState {
+  int check = 0;
+  bool pushed = false;       // held down (BST_PUSHED)
+  bool mouse_down = false;   // the mouse pressed on it and is captured
+  bool space_down = false;   // the space bar pressed on it
+};
+struct EditState {
+  int sel_start = 0;  // anchor
+  int sel_end = 0;    // caret
+  int scroll = 0;
+  int limit = 30000;
+  bool modified = false;
+  char password_char = 0;
+};
+struct ListState {
+  std::vector<std::string> items;
+  std::vector<LPARAM> data;
+  std::vector<bool> selected;  // multiple selection
+  int current = -1;            // single selection: the selected item
+  int caret = 0;
+  int top = 0;
+  int anchor = 0;
+};
+
+struct DialogState {
+  DLGPROC proc = nullptr;
+  LRESULT msg_result = 0;
+  LONG_PTR user = 0;
+  int def_id = 0;        // DM_SETDEFID / the template's default push button
+  bool ended = false;
+  int result = 0;
+  HWND saved_focus = nullptr;
+  bool modal = false;
+  std::vector<HWND> disabled;  // windows the modal loop disabled, enabled again when it ends
+};
+
+struct Window {
+  HWND handle = nullptr;
+  WindowClass* cls = nullptr;
+  std::string class_name;  // as the class was registered
+  std::string text;
+  RECT rect{};  // screen coordinates
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  HWND parent = nullptr;  // children only
+  HWND owner = nullptr;   // top-level windows only
+  int id = 0;
+  HINSTANCE instance = nullptr;
+  WNDPROC proc = nullptr;
+  std::vector<HWND> children;  // z-order, top first (creation order)
+  std::vector<BYTE> extra;     // cbWndExtra
+  LONG_PTR user_data = 0;
+  Menu* menu = nullptr;        // top-level windows
+  bool destroying = false;
+  bool created = false;        // WM_CREATE has been answered
+  // Painting.
+  bool needs_paint = false;
+  bool needs_erase = false;
+  RECT update{};  // client coordinates, the bounding rectangle of the update region
+  std::vector<frontend::DrawOp> picture;
+  // Controls and dialogs.
+  ButtonState button;
+  EditState edit;
+  ListState list;
+  std::unique_ptr<DialogState> dialog;
+  HICON icon = nullptr;         // static icons, message boxes
+  bool is_message_box = false;
+  bool system_modal = false;
+  unsigned mb_icon = 0;
+  bool minimized = false;
+  bool maximized = false;
+  bool hourglass = false;
+};
+
+struct MenuItem {
+  std::string text;
+  UINT id = 0;
+  UINT flags = 0;  // MF_* state bits
+  Menu* popup = nullptr;
+};
+struct Menu {
+  HMENU handle = nullptr;
+  bool is_popup = false;
+  std::vector<MenuItem> items;
+};
+
+// Device contexts.
+enum class ObjectKind { pen, brush, font, bitmap };
+struct GdiObject {
+  ObjectKind kind = ObjectKind::pen;
+  bool stock = false;
+  COLORREF color = 0;
+  bool null_style = false;  // NULL_PEN, NULL_BRUSH
+  int pen_style = 0;
+  int pen_width = 1;
+  int sys_color = -1;       // brushes made as (HBRUSH)(COLOR_xxx + 1)
+  const res::Image* image = nullptr;  // bitmaps of the resources
+  int width = 0, height = 0;          // bitmaps
+  std::string font_name = "System";
+  int font_height = kCharHeight;
+};
+struct DeviceContext {
+  HDC handle = nullptr;
+  HWND window = nullptr;  // null for a memory DC
+  bool memory = false;
+  bool paint = false;     // from BeginPaint
+  GdiObject* pen = nullptr;
+  GdiObject* brush = nullptr;
+  GdiObject* font = nullptr;
+  GdiObject* bitmap = nullptr;
+  COLORREF text_color = RGB(0, 0, 0);
+  COLORREF back_color = RGB(255, 255, 255);
+  int back_mode = OPAQUE;
+  int map_mode = MM_TEXT;
+  POINT position{};
+  POINT window_org{};
+  POINT viewport_org{};
+};
+
+// ---------------------------------------------------------------------------
+// The kernel of a program run.
+struct Deferred {
+  std::function<void()> task;
+};
+
+struct Kernel {
+  const res::ResourceTable* resources = nullptr;
+  int screen_width = 640;
+  int screen_height = 480;
+  std::uint32_t heap_bytes = 4u << 20;
+  std::map<std::uintptr_t, std::unique_ptr<Window>> windows;
+  std::uintptr_t next_handle = 0x100;
+  std::vector<HWND> top_level;  // z-order, bottom first
+  std::vector<std::unique_ptr<WindowClass>> classes;
+  HWND active = nullptr;
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  // Queue.
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  bool quit_posted = false;
+  int quit_code = 0;
+  MSG last_message{};
+  BYTE key_state[256]{};
+  std::map<std::uint64_t, std::function<void()>> deferred;
+  std::uint64_t next_deferred = 1;
+  int send_depth = 0;
+  // Timers.
+  struct Timer {
+    HWND hwnd;
+    UINT id;
+    UINT elapse;
+    TIMERPROC proc;
+    std::uint64_t due_ms;
+    bool pending;  // WM_TIMER waiting to be taken (at most one at a time)
+  };
+  std::vector<Timer> timers;
+  UINT next_timer_id = 1;
+  // Menus, GDI.
+  std::map<std::uintptr_t, std::unique_ptr<Menu>> menus;
+  std::uintptr_t next_menu = 0x10000;
+  std::map<std::uintptr_t, std::unique_ptr<GdiObject>> gdi_objects;
+  std::map<std::uintptr_t, std::unique_ptr<DeviceContext>> dcs;
+  std::uintptr_t next_gdi = 0x20000;
+  // Cursor.
+  HCURSOR cursor = nullptr;
+  int cursor_count = 0;
+  // Front-end change counting.
+  std::uint64_t changes = 0;
+  // The next window created is a dialog (create_dialog_indirect sets it).
+  bool creating_dialog = false;
+};
+
+Kernel& kernel();
+void reset_kernel();  // the state of a fresh program (end_program, begin_program)
+
+// Lookup; null for a handle that is not (or no longer) a window.
+Window* find_window(HWND hwnd);
+WindowClass* find_class(const std::string& name);
+bool iequals(const std::string& a, const std::string& b);
+std::string upper(std::string text);
+std::string lower(std::string text);
+
+// Geometry.
+RECT client_rect_screen(const Window& w);  // the client area in screen coordinates
+RECT nonclient_insets(DWORD style, DWORD ex_style, bool menu);  // left, top, right, bottom thickness
+HWND top_level_of(HWND hwnd);
+bool is_child_window(const Window& w);
+bool window_reachable(HWND hwnd);  // visible and enabled with every ancestor, inside a modal's reach
+
+void notify_change();  // a visible change: counts, tells the front end
+
+// Messages to a parent: WM_COMMAND with the notification.
+void notify_parent(const Window& control, WORD code);
+
+// Activation and focus.
+void activate_window(HWND hwnd, bool set_focus);
+void after_window_gone(HWND hwnd);  // picks a new active window and focus
+void dialog_focus_changed(HWND dialog, HWND new_focus);  // default push button follows the focus
+
+// Painting.
+void invalidate(Window& w, const RECT* client_rect, bool erase, bool children);
+bool any_paint_pending(HWND filter);
+Window* next_window_to_paint(HWND filter);
+void clear_picture(Window& w);
+void add_draw_op(HWND hwnd, frontend::DrawOp op);
+GdiObject* gdi_object(HGDIOBJ handle);
+void release_window_dcs(HWND hwnd);
+void reset_gdi();
+void reset_menus();
+void reset_memory(std::uint32_t heap_bytes);
+void reset_atoms();
+void register_builtin_classes();
+void reset_cursor();
+bool cursor_is_hourglass();
+void reset_global_atoms();
+const res::Image* find_image(const res::Image* images, std::size_t count, LPCSTR name);
+const res::Image* system_icon(UINT mb_icon);
+const res::DialogTemplate* find_dialog_template(LPCSTR name);
+const res::MenuTemplate* find_menu_template(LPCSTR name);
+LRESULT copy_text(const std::string& text, WPARAM size, LPARAM buffer);
+
+// Menus.
+Menu* find_menu(HMENU menu);
+void destroy_menu_tree(Menu* menu);
+std::vector<frontend::MenuItemInfo> menu_info(const Menu* menu);
+bool menu_command_enabled(const Menu* menu, UINT id, bool* found);
+
+// Window procedures of the built-in classes.
+LRESULT button_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT edit_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT static_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT listbox_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT combobox_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT scrollbar_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT dialog_class_proc(HWND, UINT, WPARAM, LPARAM);
+
+// Button helpers used by dialogs.
+bool is_push_button(const Window& w);
+bool is_button_class(const Window& w);
+UINT button_type(const Window& w);
+
+void reset_queue();
+void post_input(const MSG& m);  // mouse and keyboard input from the front end
+
+// Runs a deferred task at dispatch time (front-end actions through the queue).
+bool post_deferred(HWND hwnd, std::function<void()> task);
+
+// Dialogs.
+HWND create_dialog(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM param,
+                   bool modal);
+HWND create_dialog_indirect(const res::DialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM param,
+                            bool modal, const std::string& class_override = {});
+int run_modal_loop(HWND dialog, HWND owner, std::vector<HWND> disabled_extra = {});
+bool is_dialog(const Window& w);
+void install_critical_error_handler();
+
+// Edit and list internals the front end reads.
+std::string edit_display_text(const Window& w);
+int dir_list(HWND list, UINT attributes, const char* spec);  // LB_DIR
+
+// The instance link's stand-in window.
+inline const HWND kInstanceLinkWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xFFFF0001u));
+extern std::string instance_link_class;
+extern std::string instance_link_title;
+frontend::InstanceLink* instance_link();
+bool bring_instance_forward();
+
+std::uint64_t now_ms();
+
+}  // namespace win::detail
+
+// The layer's own files name these without the win:: prefix.
+namespace frontend = win::frontend;
+namespace res = win::res;
