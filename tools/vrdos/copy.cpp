@@ -17,8 +17,9 @@ unsigned char* buffer() {
   return b.get();
 }
 
-// Copies one file, keeping its stamp. append: add to the end of an open target handle.
-int copy_file(const std::string& from, const std::string& to, int* target = nullptr) {
+// Copies one file, giving the copy the stamp of the source's entry; with a
+// target handle the file is added to its end instead.
+int copy_file(const std::string& from, const std::string& to, const dos::find_t& entry, int* target = nullptr) {
   if (!target && full(from) == full(to)) return complain("File cannot be copied onto itself");
   int in = -1, out = -1;
   if (unsigned r = dos::_dos_open(from.c_str(), dos::O_ACCESS_READ, &in)) return report(static_cast<int>(r), from, false);
@@ -45,8 +46,7 @@ int copy_file(const std::string& from, const std::string& to, int* target = null
     }
     if (got < kBlock) break;
   }
-  unsigned date = 0, time = 0;
-  if (!target && dos::_dos_getftime(in, &date, &time) == 0) dos::_dos_setftime(out, date, time);
+  if (!target) dos::_dos_setftime(out, entry.wr_date, entry.wr_time);
   dos::_dos_close(in);
   if (!target) {
     if (unsigned r = dos::_dos_close(out)) return report(static_cast<int>(r), to, true);
@@ -93,7 +93,7 @@ int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
     }
     std::string src = join(from, f.name);
     say("%s\n", src.c_str());
-    if (int r = copy_file(src, join(to, f.name))) return r;
+    if (int r = copy_file(src, join(to, f.name), f)) return r;
     ++o.copied;
   }
   if (!o.subdirs) return 0;
@@ -136,7 +136,7 @@ int cmd_copy(const Args& a) {
   for (const dos::find_t& f : files) {
     std::string from = join(src.dir, f.name);
     if (many) say("%s\n", from.c_str());
-    int r = copy_file(from, target_for(dst_full, into_dir, f.name), concat >= 0 ? &concat : nullptr);
+    int r = copy_file(from, target_for(dst_full, into_dir, f.name), f, concat >= 0 ? &concat : nullptr);
     if (r) {
       if (concat >= 0) dos::_dos_close(concat);
       say("%9ld file(s) copied\n", copied);

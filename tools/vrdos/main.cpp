@@ -3,6 +3,7 @@
 // at the first that fails; the exit status is 0 when all succeeded.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
+  // With TZ set, the C library reads the zone once instead of at every stamp conversion.
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
   std::vector<std::string> all = words(argc, argv, i);
   if (all.empty()) {
     std::fputs(kUsage, stderr);
