@@ -204,6 +204,26 @@ TEST_F(HostDirOperations, SeesHostChanges) {
   EXPECT_EQ(names({"OLD"}), (std::vector<std::string>{".", ".."}));
 }
 
+// A name set free by the drive itself goes back to whom the mapping gives it.
+TEST_F(HostDirOperations, OwnChangesRemapNames) {
+  folder.put("LONGFI~1.TXT", "short one");
+  folder.put("longfilename.txt", "long one");
+  folder.put("README.TXT", "upper");
+  folder.put("readme.txt", "lower");
+  EXPECT_EQ(names({}), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT", "README.TXT", "README~1.TXT"}));
+  ASSERT_EQ(drive->remove({"LONGFI~1.TXT"}), 0);
+  ASSERT_EQ(drive->rename({"README.TXT"}, {"OTHER.TXT"}), 0);
+  EXPECT_EQ(names({}), (std::vector<std::string>{"LONGFI~1.TXT", "OTHER.TXT", "README.TXT"}));
+  EXPECT_EQ(read_through(*drive, {"LONGFI~1.TXT"}), "long one");
+  EXPECT_EQ(read_through(*drive, {"README.TXT"}), "lower");
+  EXPECT_EQ(read_through(*drive, {"OTHER.TXT"}), "upper");
+  ASSERT_EQ(drive->make_directory({"LONGFI~2.TXT"}), 0);
+  ASSERT_EQ(write_through(*drive, {"README~1.TXT"}, "new"), 0);
+  EXPECT_EQ(names({}), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT", "OTHER.TXT", "README.TXT",
+                                                 "README~1.TXT"}));
+  EXPECT_EQ(folder.get("README~1.TXT"), "new");
+}
+
 // Pipes and devices are not files DOS can open (opening a pipe would hang).
 TEST_F(HostDirOperations, SpecialFilesAreInvisible) {
   ASSERT_EQ(mkfifo(folder.at("pipe").c_str(), 0644), 0);

@@ -122,7 +122,7 @@ class HostDrive final : public dos::detail::Drive {
     bool read_only = attributes & dos::_A_RDONLY;
     Found f;
     bool taken = false;
-    int e = lookup(dir, dir_st, path.back(), &f, &taken);
+    int e = lookup(dir, dir_st, path.back(), &f, &taken, true);
     if (e == 0) {
       // An existing file is truncated and takes the new attributes.
       if (S_ISDIR(f.st.st_mode) || !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
@@ -172,7 +172,7 @@ class HostDrive final : public dos::detail::Drive {
     if (int e = directory_of(to, to.size() - 1, &dir, &dir_st)) return e;
     Found existing;
     bool taken = false;
-    int e = lookup(dir, dir_st, to.back(), &existing, &taken);
+    int e = lookup(dir, dir_st, to.back(), &existing, &taken, true);
     if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
     if (e != dos::ERROR_FILE_NOT_FOUND) return e;
     if (!is_valid_83(to.back())) return dos::ERROR_PATH_NOT_FOUND;
@@ -199,7 +199,7 @@ class HostDrive final : public dos::detail::Drive {
     if (int e = directory_of(path, path.size() - 1, &dir, &dir_st)) return e;
     Found f;
     bool taken = false;
-    int e = lookup(dir, dir_st, path.back(), &f, &taken);
+    int e = lookup(dir, dir_st, path.back(), &f, &taken, true);
     if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
     if (e != dos::ERROR_FILE_NOT_FOUND) return e;
     if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
@@ -304,20 +304,33 @@ class HostDrive final : public dos::detail::Drive {
 
   // Looks `component` up in the canonical directory `dir`. 0; 2 when missing
   // (*taken then says whether the name belongs to an entry the drive does not
-  // show); 3 for a component that can be no name at all.
+  // show); 3 for a component that can be no name at all. `making`: the caller
+  // makes the name when it is missing, with O_EXCL, so a host entry of the
+  // same name made at this very moment fails that call instead: no need to
+  // read the directory again to be sure it is missing.
   int lookup(const std::string& dir, const struct stat& dir_st, const std::string& component, Found* out,
-             bool* taken = nullptr) {
+             bool* taken = nullptr, bool making = false) {
     if (taken) *taken = false;
     if (!acceptable(component)) return dos::ERROR_PATH_NOT_FOUND;
-    int error = 0;
-    auto listing = shared_->listings.get(dir, dir_st, &error);
-    if (!listing) return error;
     std::string key = upper_of(component);
-    auto it = std::lower_bound(listing->begin(), listing->end(), key,
-                               [](const auto& item, const std::string& k) { return item.first < k; });
-    if (it == listing->end() || it->first != key) return dos::ERROR_FILE_NOT_FOUND;
-    int e = examine(dir, it->second, it->first, out);
-    if (taken) *taken = e != 0;
+    bool racy = false;
+    int e = dos::ERROR_FILE_NOT_FOUND;
+    for (bool fresh : {false, true}) {
+      int error = 0;
+      auto listing = shared_->listings.get(dir, dir_st, &error, fresh, &racy);
+      if (!listing) return error;
+      auto it = std::lower_bound(listing->begin(), listing->end(), key,
+                                 [](const auto& item, const std::string& k) { return item.first < k; });
+      if (it == listing->end() || it->first != key) {
+        e = dos::ERROR_FILE_NOT_FOUND;
+        if (taken) *taken = false;
+      } else {
+        e = examine(dir, it->second, it->first, out);
+        if (taken) *taken = e != 0;
+      }
+      // What a listing that may be behind the folder cannot find, a fresh one may.
+      if (e == 0 || !racy || making) break;
+    }
     return e;
   }
 

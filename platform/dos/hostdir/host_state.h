@@ -73,8 +73,11 @@ std::string content_version(const struct stat& st);
 class ListingCache {
  public:
   // The listing of the canonical directory `dir` whose stat is `st`; null and
-  // *error (a DOS error number) on a host failure.
-  std::shared_ptr<const Listing> get(const std::string& dir, const struct stat& st, int* error);
+  // *error (a DOS error number) on a host failure. With fresh false, a listing
+  // that may have missed a host change of the last moment can be returned, and
+  // *racy says so: good enough to find a name, not to say a name is missing.
+  std::shared_ptr<const Listing> get(const std::string& dir, const struct stat& st, int* error, bool fresh = true,
+                                     bool* racy = nullptr);
   // The drive made `name` (a valid upper-case 8.3 name that no entry showed) in `dir`.
   void note_added(const std::string& dir, const std::string& name);
   // The drive removed the host entry `host` from `dir`.

@@ -5,10 +5,12 @@
 // modification and change times) is unchanged. Host file systems stamp with a
 // coarse clock, so a change made by a host program within the same tick as
 // the listing was read (or as one of our own changes) leaves the stat as it
-// was; such a "racy" listing is used only until the directory has been quiet
-// for a moment, and then read once more. The drive's own changes are applied
-// to the cached listing directly, so that writing many files into a directory
-// does not read it again for each of them.
+// was. Such a "racy" listing only serves to find names: a name it lacks, a
+// name whose entry has gone, and every full listing make the drive read the
+// directory again; once the directory has been quiet for a moment it is read
+// once more and trusted. The drive's own changes are applied to the cached
+// listing directly, so that writing many files into a directory does not
+// read it again for each of them.
 #include <dirent.h>
 #include <time.h>
 
@@ -80,12 +82,20 @@ void ListingCache::store(const std::string& dir, const struct stat& st, bool rac
   item.listing = std::move(listing);
 }
 
-std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const struct stat& st, int* error) {
+std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const struct stat& st, int* error, bool fresh,
+                                                 bool* racy) {
+  if (racy) *racy = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = items_.find(dir);
-    if (it != items_.end() && same(it->second.st, st) && !(it->second.racy && settled(st, now_ns())))
-      return it->second.listing;
+    if (it != items_.end() && same(it->second.st, st)) {
+      const Item& item = it->second;
+      if (!item.racy) return item.listing;
+      if (!fresh && !settled(st, now_ns())) {
+        if (racy) *racy = true;
+        return item.listing;
+      }
+    }
   }
   long long when = now_ns();
   auto listing = std::make_shared<Listing>();
