@@ -1,0 +1,200 @@
+// A started machine: its drives in the DOS layer, the diskette drive (no
+// medium, write protection, media change under an open file, formats up to its
+// capacity), the state file shared with other processes, and injected faults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/fat/fat.h"
+#include "platform/dos/winfile.h"
+#include "platform/machine/machine.h"
+#include "tests/machine/temp_folder.h"
+
+namespace {
+
+class MachineStart : public ::testing::Test {
+ protected:
+  TempFolder t;
+  machine::Machine m;
+
+  void SetUp() override {
+    std::filesystem::create_directories(t.path / "c");
+    std::filesystem::create_directories(t.path / "floppies");
+    ASSERT_EQ(dos::fat::create_blank_image(t / "floppies/ONE.IMG", dos::fat::Format::f1440K), 0);
+    ASSERT_EQ(dos::fat::create_blank_image(t / "floppies/TWO.IMG", dos::fat::Format::f720K), 0);
+  }
+  void TearDown() override {
+    dos::detail::reset_state('C', "");
+    dos::detail::clear_fault_plan();
+    dos::detail::unmount_all();
+  }
+  void boot(const std::string& extra = "", const std::string& media = "A = floppies/ONE.IMG\n") {
+    t.write("m.ini", "[machine]\nstart = C:\\VRLITE\nwindows = C:\\WINDOWS\n[drives]\nA = diskette 1.44M\n"
+                     "B = diskette 720K\nC = folder c\n[diskettes]\nfolder = floppies\n" + media + extra);
+    std::string error;
+    ASSERT_TRUE(machine::load(t / "m.ini", m, error)) << error;
+    ASSERT_TRUE(machine::start(m, error)) << error;
+  }
+  static bool put(const char* path, const char* text) {
+    int h = -1;
+    unsigned done = 0;
+    if (dos::_dos_creat(path, 0, &h)) return false;
+    bool ok = dos::_dos_write(h, text, static_cast<unsigned>(std::strlen(text)), &done) == 0;
+    return dos::_dos_close(h) == 0 && ok;
+  }
+  static unsigned free_error(int drive) {
+    dos::diskfree_t df;
+    return dos::_dos_getdiskfree(static_cast<unsigned>(drive), &df);
+  }
+};
+
+TEST_F(MachineStart, MountsDrivesAndMakesTheStartDirectories) {
+  boot();
+  char cwd[80];
+  EXPECT_STREQ(dos::_getcwd(cwd, sizeof cwd), "C:\\VRLITE");
+  EXPECT_TRUE(std::filesystem::is_directory(t.path / "c/VRLITE"));
+  EXPECT_TRUE(std::filesystem::is_directory(t.path / "c/WINDOWS"));
+  EXPECT_EQ(GetDriveType(0), DRIVE_REMOVABLE);
+  EXPECT_EQ(GetDriveType(2), DRIVE_FIXED);
+  char win[80];
+  GetWindowsDirectory(win, sizeof win);
+  EXPECT_STREQ(win, "C:\\WINDOWS");
+  dos::diskfree_t df;
+  ASSERT_EQ(dos::_dos_getdiskfree(1, &df), 0u);
+  EXPECT_EQ(df.avail_clusters * df.sectors_per_cluster * df.bytes_per_sector, 1457664u);
+  EXPECT_EQ(free_error(2), static_cast<unsigned>(dos::ERROR_NOT_READY));  // B: is empty
+  EXPECT_EQ(free_error(4), static_cast<unsigned>(dos::ERROR_INVALID_DRIVE));
+  bool remote = true;
+  EXPECT_EQ(dos::probe_drive(4, &remote), static_cast<unsigned>(dos::ERROR_INVALID_DRIVE));
+}
+
+TEST_F(MachineStart, StartFailsForMissingFoldersAndDrives) {
+  t.write("m.ini", "[drives]\nC = folder nothere\n");
+  std::string error;
+  ASSERT_TRUE(machine::load(t / "m.ini", m, error));
+  EXPECT_FALSE(machine::start(m, error));
+  EXPECT_NE(error.find("nothere"), std::string::npos);
+  t.write("m.ini", "[machine]\nstart = D:\\X\n[drives]\nC = folder c\n");
+  ASSERT_TRUE(machine::load(t / "m.ini", m, error));
+  EXPECT_FALSE(machine::start(m, error));
+}
+
+TEST_F(MachineStart, EjectInsertProtect) {
+  boot();
+  ASSERT_TRUE(put("A:\\ONE.TXT", "on one"));
+  ASSERT_EQ(machine::eject('A'), 0);
+  EXPECT_EQ(free_error(1), static_cast<unsigned>(dos::ERROR_NOT_READY));
+  ASSERT_EQ(machine::insert('A', "floppies/TWO.IMG"), 0);
+  dos::find_t f;
+  EXPECT_EQ(dos::_dos_findfirst("A:\\*.*", 0, &f), static_cast<unsigned>(dos::ERROR_NO_MORE_FILES));
+  ASSERT_EQ(machine::insert('a', t / "floppies/ONE.IMG"), 0);
+  ASSERT_EQ(dos::_dos_findfirst("A:\\*.*", 0, &f), 0u);
+  EXPECT_STREQ(f.name, "ONE.TXT");
+  ASSERT_EQ(machine::protect('A', true), 0);
+  int h = -1;
+  EXPECT_EQ(dos::_dos_creat("A:\\NEW.TXT", 0, &h), static_cast<unsigned>(dos::ERROR_WRITE_PROTECT));
+  EXPECT_EQ(dos::_dos_open("A:\\ONE.TXT", 0, &h), 0u);  // reading still works
+  dos::_dos_close(h);
+  ASSERT_EQ(machine::protect('A', false), 0);
+  EXPECT_TRUE(put("A:\\NEW.TXT", "x"));
+  EXPECT_EQ(machine::insert('A', "floppies/NONE.IMG"), dos::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(machine::insert('C', "floppies/ONE.IMG"), dos::ERROR_BAD_UNIT);
+  EXPECT_EQ(machine::insert('Q', "floppies/ONE.IMG"), dos::ERROR_INVALID_DRIVE);
+  auto status = machine::diskettes();
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[0].letter, 'A');
+  EXPECT_EQ(status[0].image, "ONE.IMG");
+  EXPECT_EQ(status[0].capacity, "1.44M");
+  EXPECT_EQ(status[1].image, "");
+  EXPECT_EQ(machine::images(), (std::vector<std::string>{"ONE.IMG", "TWO.IMG"}));
+}
+
+TEST_F(MachineStart, OpenFileDoesNotWriteIntoTheNextMedium) {
+  boot();
+  int h = -1;
+  ASSERT_EQ(dos::_dos_creat("A:\\OPEN.TXT", 0, &h), 0u);
+  unsigned done = 0;
+  ASSERT_EQ(dos::_dos_write(h, "before", 6, &done), 0u);
+  ASSERT_EQ(machine::insert('A', "floppies/TWO.IMG"), 0);
+  EXPECT_EQ(dos::_dos_write(h, "after", 5, &done), static_cast<unsigned>(dos::ERROR_WRONG_DISK));
+  dos::_dos_close(h);
+  ASSERT_EQ(machine::eject('A'), 0);
+  // Both images are still sound, and the file on the first has what was written before the change.
+  EXPECT_EQ(std::system(("fsck.fat -n " + t / "floppies/ONE.IMG" + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("fsck.fat -n " + t / "floppies/TWO.IMG" + " >/dev/null").c_str()), 0);
+  ASSERT_EQ(machine::insert('A', "floppies/ONE.IMG"), 0);
+  dos::stat_t st;
+  ASSERT_EQ(dos::_stat("A:\\OPEN.TXT", &st), 0);
+  EXPECT_EQ(st.size, 6u);
+}
+
+TEST_F(MachineStart, BlankDiskettesAndFormats) {
+  boot();
+  std::string made;
+  EXPECT_EQ(machine::insert_blank('B', "1.44M", &made), dos::ERROR_INVALID_PARAMETER);  // larger than the drive
+  ASSERT_EQ(machine::insert_blank('B', "360", &made), 0);
+  EXPECT_EQ(made, t / "floppies/DISK1.IMG");
+  dos::diskfree_t df;
+  ASSERT_EQ(dos::_dos_getdiskfree(2, &df), 0u);
+  EXPECT_EQ(static_cast<std::uint64_t>(df.total_clusters) * df.sectors_per_cluster * df.bytes_per_sector, 362496u);
+  ASSERT_EQ(machine::insert_blank('B', "720K", &made), 0);
+  EXPECT_EQ(made, t / "floppies/DISK2.IMG");
+  // FORMAT overwrites the medium in the drive.
+  ASSERT_TRUE(put("A:\\GONE.TXT", "x"));
+  ASSERT_EQ(machine::format('A', "720", &made), 0);
+  EXPECT_EQ(made, t / "floppies/ONE.IMG");
+  dos::find_t f;
+  EXPECT_EQ(dos::_dos_findfirst("A:\\*.*", 0, &f), static_cast<unsigned>(dos::ERROR_NO_MORE_FILES));
+  EXPECT_EQ(std::filesystem::file_size(made), 737280u);
+  ASSERT_EQ(machine::protect('A', true), 0);
+  EXPECT_EQ(machine::format('A', "1.44M", &made), dos::ERROR_WRITE_PROTECT);
+  // A 2.88M image in a 1.44M drive cannot be read.
+  ASSERT_EQ(dos::fat::create_blank_image(t / "floppies/BIG.IMG", dos::fat::Format::f2880K), 0);
+  ASSERT_EQ(machine::insert('A', "floppies/BIG.IMG"), 0);
+  EXPECT_EQ(free_error(1), static_cast<unsigned>(dos::ERROR_NOT_DOS_DISK));
+  // A damaged image is refused, not mounted.
+  t.write("floppies/JUNK.IMG", std::string(4096, '\x5a'));
+  ASSERT_EQ(machine::insert('A', "floppies/JUNK.IMG"), 0);
+  EXPECT_EQ(free_error(1), static_cast<unsigned>(dos::ERROR_NOT_DOS_DISK));
+}
+
+TEST_F(MachineStart, StateFileOutlivesTheProgramAndIsSharedWithOthers) {
+  boot();
+  ASSERT_EQ(machine::insert('B', "floppies/TWO.IMG"), 0);
+  ASSERT_EQ(machine::protect('B', true), 0);
+  std::string state = t.read("m.state");
+  EXPECT_NE(state.find("B = floppies/TWO.IMG"), std::string::npos) << state;
+  // A new start reads the state file, which wins over [diskettes].
+  std::string error;
+  machine::Machine again;
+  ASSERT_TRUE(machine::load(t / "m.ini", again, error));
+  EXPECT_EQ(again.media.at('B'), t / "floppies/TWO.IMG");
+  EXPECT_TRUE(again.protect.at('B'));
+  ASSERT_TRUE(machine::start(again, error));
+  EXPECT_EQ(free_error(2), 0u);
+  // Another process takes A:'s diskette out: the next DOS call sees it.
+  t.write("m.state.new", "[media]\nA =\nB = floppies/TWO.IMG\n[protect]\nB = yes\n");
+  std::filesystem::rename(t / "m.state.new", t / "m.state");
+  EXPECT_EQ(free_error(1), static_cast<unsigned>(dos::ERROR_NOT_READY));
+  t.write("m.state", "[media]\nA = floppies/ONE.IMG\nB = floppies/TWO.IMG\n[protect]\nB = yes\n");
+  EXPECT_EQ(free_error(1), 0u);
+  EXPECT_EQ(machine::diskettes()[0].image, "ONE.IMG");
+  // A damaged state file is ignored.
+  t.write("m.state", "[media\ngarbage");
+  EXPECT_EQ(free_error(1), 0u);
+}
+
+TEST_F(MachineStart, FaultsFromTheMachineFile) {
+  boot("[faults]\neject = A:4\n");
+  EXPECT_TRUE(put("A:\\X", "1"));  // calls 1 to 3: create, write, close
+  EXPECT_EQ(free_error(1), static_cast<unsigned>(dos::ERROR_NOT_READY));  // taken out before call 4
+  EXPECT_EQ(machine::diskettes()[0].image, "");  // the machine saw the diskette go
+  EXPECT_NE(t.read("m.state").find("A = \n"), std::string::npos);
+  ASSERT_EQ(machine::insert('A', "floppies/ONE.IMG"), 0);
+  dos::stat_t st;
+  ASSERT_EQ(dos::_stat("A:\\X", &st), 0);
+  EXPECT_EQ(st.size, 1u);
+}
+
+}  // namespace
