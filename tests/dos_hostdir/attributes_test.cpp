@@ -112,6 +112,10 @@ TEST_P(HostDirAttributes, OwnChangesKeepDosRules) {
   // Setting the stamp is no change of the content.
   ASSERT_EQ(drive->set_stamp({"F.TXT"}, dos::pack_date(1995, 5, 6), dos::pack_time(7, 8, 10)), 0);
   EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), 0);
+  ASSERT_EQ(drive->set_attributes({"F.TXT"}, dos::_A_RDONLY), 0);
+  ASSERT_EQ(drive->set_stamp({"F.TXT"}, dos::pack_date(1995, 5, 7), dos::pack_time(7, 8, 10)), 0);
+  EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), dos::_A_RDONLY);
+  ASSERT_EQ(drive->set_attributes({"F.TXT"}, 0), 0);
   // Reading does not change it either; writing through the drive does.
   EXPECT_EQ(hostdir_test::read_through(*drive, {"F.TXT"}), "abcd");
   EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), 0);

@@ -149,7 +149,8 @@ int AttributeStore::write(const std::string& path, const struct stat& st, std::u
   if (S_ISDIR(st.st_mode)) return put(path, -1, st, static_cast<std::uint8_t>((attributes & dir_bits) | dos::_A_SUBDIR), false);
 
   mode_t mode = st.st_mode & 07777;
-  // Extended attributes of a file need write permission on it.
+  // Extended attributes of a file need write permission on it (unless we are
+  // the superuser): a read-only file is opened up for the moment.
   bool opened_up = !(mode & S_IWUSR) && geteuid() != 0;
   if (opened_up && chmod(path.c_str(), mode | S_IWUSR) != 0) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
   std::uint8_t bits = attributes & file_bits;
@@ -177,7 +178,10 @@ void AttributeStore::keep_clean_after_stamp(const std::string& path, const struc
   if (!get_bits(path, -1, after, &bits) || (bits & dos::_A_ARCH)) return;
   std::string clean;
   if (get_clean(path, after, &clean) && clean != content_version(before)) return;  // changed before us
+  mode_t mode = after.st_mode & 07777;
+  bool opened_up = !(mode & S_IWUSR) && geteuid() != 0 && chmod(path.c_str(), mode | S_IWUSR) == 0;
   put(path, -1, after, static_cast<std::uint8_t>(bits & file_bits), true);
+  if (opened_up) chmod(path.c_str(), mode);
 }
 
 void AttributeStore::forget(const struct stat& st) {
