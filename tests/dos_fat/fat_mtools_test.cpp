@@ -159,6 +159,33 @@ TEST(FatMtools, ImagesMtoolsWroteReadByUs) {
   EXPECT_EQ(slurp(t / "new"), "new");
 }
 
+// Diskettes formatted by the other tools take our writes and stay clean.
+TEST(FatMtools, DiskettesFormattedByOtherTools) {
+  TempDir t;
+  const char* commands[] = {
+      "mkfs.fat -F 12 -C IMG 1440",
+      "mkfs.fat -F 12 -C IMG 720",
+      "mformat -C -f 360 -i IMG ::",
+      "mformat -C -f 2880 -i IMG ::",
+  };
+  for (const char* c : commands) {
+    std::string img = t / "x.img";
+    std::filesystem::remove(img);
+    std::string cmd = c;
+    cmd.replace(cmd.find("IMG"), 3, img);
+    ASSERT_EQ(run(cmd).status, 0) << cmd;
+    auto d = open_image(img);
+    ASSERT_TRUE(d) << cmd;
+    ASSERT_EQ(d->make_directory(path("D")), 0) << cmd;
+    ASSERT_EQ(write_file(*d, "D\\F.BIN", pattern(12345, 5)), 0) << cmd;
+    EXPECT_TRUE(fsck_clean(img)) << cmd;
+    std::string out = t / "out";
+    std::filesystem::remove(out);
+    ASSERT_EQ(run("mcopy -n -i " + img + " ::D/F.BIN " + out).status, 0) << cmd;
+    EXPECT_EQ(slurp(out), pattern(12345, 5)) << cmd;
+  }
+}
+
 namespace {
 
 // Fills a FAT volume through our driver and checks it with mtools.

@@ -203,6 +203,9 @@ void run_sequence(unsigned seed, dos::fat::Format format, int steps) {
       d = open_image(img);
     }
     if (::testing::Test::HasFatalFailure()) return;
+    if (step % 5 == 4) {
+      ASSERT_TRUE(fsck_clean(img));
+    }
     if (step % 25 == 24 || step == steps - 1) {
       ASSERT_TRUE(fsck_clean(img));
       d.reset();
