@@ -180,11 +180,18 @@ void after_window_gone(HWND hwnd) {
       }
     }
   }
-  if (k.active == hwnd) k.active = nullptr;
-  if (next)
+  if (next) {
     activate_window(next, true);
-  else if (k.focus && top_level_of(k.focus) == hwnd)
-    k.focus = nullptr;
+    return;
+  }
+  if (k.active == hwnd) {
+    if (find_window(hwnd)) {
+      SendMessage(hwnd, WM_NCACTIVATE, FALSE, 0);
+      SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    }
+    k.active = nullptr;
+  }
+  if (k.focus && top_level_of(k.focus) == hwnd) SetFocus(nullptr);
 }
 
 }  // namespace win::detail

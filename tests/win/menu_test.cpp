@@ -1,0 +1,2 @@
+// placeholder
+#include "tests/win/support.h"

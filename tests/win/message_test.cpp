@@ -1,0 +1,159 @@
+// The queue: the order messages are taken in, filters, quit, timers, key
+// translation, the front end's hooks and the thread-safe inbox.
+#include <atomic>
+#include <thread>
+
+#include "tests/win/support.h"
+
+namespace wintest {
+namespace {
+
+using WinMessage = WinTest;
+
+TEST_F(WinMessage, PostedBeforeInputBeforeQuitBeforePaintBeforeTimer) {
+  HWND w = make_logging_window("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  pump();
+  SetTimer(w, 5, 0, nullptr);
+  InvalidateRect(w, nullptr, TRUE);
+  win::frontend::mouse(w, WM_LBUTTONDOWN, 3, 4, MK_LBUTTON);
+  PostQuitMessage(3);
+  PostMessage(w, WM_USER + 1, 0, 0);
+  static const UINT expected[] = {WM_USER + 1, WM_LBUTTONDOWN, WM_QUIT, WM_PAINT, WM_TIMER};
+  for (UINT m : expected) {
+    MSG msg{};
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, m);
+    if (m == WM_QUIT) {
+      EXPECT_EQ(msg.wParam, 3u);
+    }
+    if (m == WM_LBUTTONDOWN) {
+      EXPECT_EQ(msg.lParam, MAKELPARAM(3, 4));
+    }
+    if (m == WM_PAINT) DispatchMessage(&msg);  // painting validates
+  }
+  KillTimer(w, 5);
+  MSG msg{};
+  EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WinMessage, FiltersByRangeAndWindow) {
+  HWND a = make_logging_window("a");
+  HWND b = make_logging_window("b");
+  PostMessage(a, WM_USER, 1, 0);
+  PostMessage(b, WM_DDE_ACK, 2, 0);
+  PostMessage(a, WM_DDE_EXECUTE, 3, 0);
+  MSG m{};
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 2u);
+  ASSERT_TRUE(PeekMessage(&m, a, WM_DDE_FIRST, WM_DDE_LAST, PM_NOREMOVE));
+  EXPECT_EQ(m.wParam, 3u);
+  ASSERT_TRUE(PeekMessage(&m, a, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 1u) << "NOREMOVE left the queue as it was";
+  EXPECT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(WinMessage, MessagesOfDestroyedWindowsAreDropped) {
+  HWND a = make_logging_window("a");
+  PostMessage(a, WM_USER, 0, 0);
+  DestroyWindow(a);
+  MSG m{};
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_USER, WM_USER, PM_REMOVE));
+  EXPECT_FALSE(PostMessage(a, WM_USER, 0, 0));
+}
+
+TEST_F(WinMessage, GetMessageReturnsFalseForQuitAndSendMessageCallsDirectly) {
+  HWND w = make_logging_window("w");
+  log().clear();
+  SendMessage(w, WM_USER + 7, 0, 0);
+  ASSERT_EQ(log().size(), 1u);
+  EXPECT_EQ(log()[0].message, WM_USER + 7u);
+  PostQuitMessage(9);
+  MSG m{};
+  EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.wParam, 9u);
+}
+
+TEST_F(WinMessage, KeysTranslateToCharactersWithShiftAndAlt) {
+  HWND w = make_logging_window("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  pump();
+  struct Case {
+    unsigned vk;
+    bool alt, shift;
+    UINT char_message;
+    WPARAM ch;
+  };
+  static const Case cases[] = {
+      {'A', false, false, WM_CHAR, 'a'},     {'A', false, true, WM_CHAR, 'A'},  {'1', false, true, WM_CHAR, '!'},
+      {VK_RETURN, false, false, WM_CHAR, '\r'}, {'X', true, false, WM_SYSCHAR, 'x'}, {VK_F3, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(win::frontend::key(w, c.vk, c.alt, c.shift));
+    std::vector<UINT> chars;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+        chars.push_back(m.message);
+        EXPECT_EQ(m.wParam, c.ch) << "key " << c.vk;
+      }
+      if (m.message == WM_KEYDOWN && m.wParam == c.vk) {
+        EXPECT_EQ((GetKeyState(VK_SHIFT) & 0x8000) != 0, c.shift);
+      }
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    if (c.char_message)
+      EXPECT_EQ(chars, std::vector<UINT>{c.char_message}) << "key " << c.vk;
+    else
+      EXPECT_TRUE(chars.empty());
+  }
+  EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000) << "all keys released";
+}
+
+TEST_F(WinMessage, TimersArriveWhenDueAndStopWhenKilled) {
+  HWND w = make_logging_window("w");
+  EXPECT_EQ(SetTimer(w, 1, 0, nullptr), 1u);
+  MSG m{};
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, w);
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_TRUE(KillTimer(w, 1));
+  EXPECT_FALSE(KillTimer(w, 1));
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  SetTimer(w, 2, 60000, nullptr);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "not due yet";
+}
+
+TEST_F(WinMessage, EveryPeekRunsTheFrontEndAndInboxTasks) {
+  int before = front.pumps;
+  MSG m;
+  PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+  PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(front.pumps, before + 2);
+  bool ran = false;
+  win::frontend::post_to_ui_thread([&] { ran = true; });
+  PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(WinMessage, GetMessageWaitsForAPostFromAnotherThread) {
+  HWND w = make_logging_window("w");
+  std::thread other([w] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    win::frontend::post_to_ui_thread([w] { PostMessage(w, WM_USER + 3, 0, 0); });
+  });
+  MSG m{};
+  EXPECT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_USER + 3u);
+  other.join();
+}
+
+TEST_F(WinMessage, AnExceptionFromTheFrontEndPassesThroughGetMessage) {
+  front.every_pump = [] { throw std::runtime_error("abort run"); };
+  MSG m;
+  EXPECT_THROW(GetMessage(&m, nullptr, 0, 0), std::runtime_error);
+  front.every_pump = nullptr;
+}
+
+}  // namespace
+}  // namespace wintest
