@@ -413,9 +413,15 @@ class Runner : public fe::FrontEnd {
       }
     }
     why = "the selection was refused";
-    if (!fe::list_select(list, indexes)) return Outcome::wait;
-    if (s.op == Op::select) return Outcome::done;
-    // A double click on the line: its rectangle from the list box itself.
+    if (s.op == Op::select) return fe::list_select(list, indexes) ? Outcome::done : Outcome::wait;
+    // A double click: select the line first (the list may scroll to it), then
+    // double-click it where it is once the list has taken the selection.
+    if (!acted_) {
+      if (fe::list_select(list, indexes)) acted_ = true;
+      return Outcome::wait;
+    }
+    why = "line " + std::to_string(indexes[0]) + " of list " + std::to_string(s.id) + " is not selected";
+    if (info.selected != indexes) return Outcome::wait;
     RECT item{0, 0, 0, 0};
     if (SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(indexes[0]), reinterpret_cast<LPARAM>(&item)) ==
             LB_ERR ||
@@ -424,7 +430,8 @@ class Runner : public fe::FrontEnd {
     }
     int x = (item.left + item.right) / 2;
     int y = (item.top + item.bottom) / 2;
-    fe::mouse(list, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+    why = "the double click was refused";
+    if (!fe::mouse(list, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON)) return Outcome::wait;
     fe::mouse(list, WM_LBUTTONUP, x, y, 0);
     return Outcome::done;
   }
