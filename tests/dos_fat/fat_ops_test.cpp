@@ -395,3 +395,32 @@ TEST_F(FatOps, ChangesByOtherProgramsAreSeen) {
   std::vector<Entry> list;
   EXPECT_EQ(d->list({}, list), 26);
 }
+
+// A file stays open while another program changes the image: after the
+// change is noticed the handle goes on where its entry still is, and fails
+// (rather than writing into someone else's clusters) once its entry is gone.
+TEST_F(FatOps, OpenFilesAcrossChangesByOtherPrograms) {
+  std::unique_ptr<DriveFile> f;
+  ASSERT_EQ(d->create(path("KEEP.BIN"), 0, f), 0);
+  std::string data = pattern(3000, 8);
+  std::uint32_t done = 0;
+  ASSERT_EQ(f->write(0, data.data(), 1000, &done), 0);
+  std::ofstream(t / "other.txt") << "other";
+  ASSERT_EQ(run("mcopy -i " + img + " " + (t / "other.txt") + " ::OTHER.TXT").status, 0);
+  ASSERT_EQ(d->check_ready(), 0);
+  ASSERT_EQ(f->write(1000, data.data() + 1000, 2000, &done), 0);
+  ASSERT_EQ(f->close(), 0);
+  EXPECT_TRUE(fsck_clean(img));
+  std::string back;
+  ASSERT_EQ(read_file(*d, "KEEP.BIN", back), 0);
+  EXPECT_EQ(back, data);
+  ASSERT_EQ(read_file(*d, "OTHER.TXT", back), 0);
+  EXPECT_EQ(back, "other");
+
+  ASSERT_EQ(d->open(path("KEEP.BIN"), 2, f), 0);
+  ASSERT_EQ(run("mdel -i " + img + " ::KEEP.BIN").status, 0);
+  ASSERT_EQ(d->check_ready(), 0);
+  EXPECT_EQ(f->write(0, "x", 1, &done), 31);
+  f->close();
+  EXPECT_TRUE(fsck_clean(img));
+}

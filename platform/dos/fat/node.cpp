@@ -47,6 +47,7 @@ std::shared_ptr<Node> Volume::open_node(const Found& f, int& rc) {
     return nullptr;
   }
   nodes[n->position] = n;
+  if (nodes.size() > 256) std::erase_if(nodes, [](const auto& kv) { return kv.second.expired(); });
   return n;
 }
 
