@@ -34,9 +34,8 @@ constexpr unsigned CHAIN_SLOTS = MAX_DICT;  // one chain link per position of th
 constexpr unsigned OUT_SIZE = 1024;
 constexpr unsigned MAX_CHAIN = 16;  // chain links followed per position
 constexpr unsigned NICE_LEN = 64;   // a copy this long is taken without searching further
-constexpr unsigned SKIP_LEN = 6;    // positions inside a copy this long are not searched...
-constexpr unsigned SKIP_BACK = 1;   // ...except this many before its end
-static_assert(SKIP_LEN > SKIP_BACK + 1 && SKIP_LEN >= 3, "a skip lands on a position relaxed by a copy");
+constexpr unsigned SKIP_LEN = 6;    // of a copy this long only the last two positions are searched
+static_assert(SKIP_LEN >= 4, "the last two positions of a skipped copy are copies of length 3 or more");
 
 static_assert(LOOKAHEAD < BUF_SIZE - HISTORY, "a segment fits behind the history");
 
@@ -117,18 +116,17 @@ void flush_out(ImplodeState& s) {
   s.out_len = 0;
 }
 
-// Appends n (<= 32) bits, LSB first.
+// Appends n (<= 32) bits, LSB first. Whole bytes go to out[] at once (the
+// store may run 8 bytes ahead into the slack; only complete bytes count).
 inline void put_bits(ImplodeState& s, uint32_t value, unsigned n) {
   s.bitbuf |= static_cast<uint64_t>(value) << s.bitcount;
   s.bitcount += n;
-  if (s.bitcount >= 32) {
-    uint32_t word = static_cast<uint32_t>(s.bitbuf);
-    std::memcpy(s.out + s.out_len, &word, 4);  // little-endian host
-    s.out_len += 4;
-    s.bitbuf >>= 32;
-    s.bitcount -= 32;
-    if (s.out_len >= OUT_SIZE) flush_out(s);
-  }
+  std::memcpy(s.out + s.out_len, &s.bitbuf, 8);  // little-endian host
+  const unsigned bytes = s.bitcount >> 3;
+  s.out_len += bytes;
+  s.bitbuf >>= bytes * 8;
+  s.bitcount &= 7;
+  if (s.out_len >= OUT_SIZE) flush_out(s);
 }
 
 inline void put_literal(ImplodeState& s, uint8_t byte) { put_bits(s, static_cast<uint32_t>(byte) << 1, 9); }
@@ -150,11 +148,7 @@ inline void put_copy(ImplodeState& s, unsigned len, unsigned dist) {
 void put_end(ImplodeState& s) {
   const Code lc = LENGTH_CODES.of[END_LENGTH];
   put_bits(s, 1u | (static_cast<uint32_t>(lc.value) << 1), 1 + lc.bits);
-  while (s.bitcount > 0) {  // the last byte is padded with zero bits
-    s.out[s.out_len++] = static_cast<uint8_t>(s.bitbuf);
-    s.bitbuf >>= 8;
-    s.bitcount = s.bitcount > 8 ? s.bitcount - 8 : 0;
-  }
+  if (s.bitcount > 0) s.out[s.out_len++] = static_cast<uint8_t>(s.bitbuf);  // padded with zero bits
   flush_out(s);
 }
 
@@ -281,7 +275,10 @@ void encode_segment(ImplodeState& s) {
     const unsigned count = find_matches(s, p, max_len, matches, &len2_dist);
     const unsigned price = node_price(node[j]);
     const unsigned longest = count != 0 ? matches[count - 1].len : len2_dist != 0 ? 2 : 1;
-    while (ready < j + longest) node[++ready] = NO_NODE;
+    if (ready < j + longest) {  // in blocks, so that this is rarely taken
+      const unsigned to = std::min(j + longest + 16, reach);
+      while (ready < to) node[++ready] = NO_NODE;
+    }
 
     if (longest >= NICE_LEN) {  // take a long copy at once
       const Match m = matches[count - 1];
@@ -292,20 +289,24 @@ void encode_segment(ImplodeState& s) {
       break;
     }
 
+    furthest = std::max(furthest, j + longest);
+    if (longest >= SKIP_LEN) {
+      // Paths rarely leave a long copy early: the positions inside it are not
+      // searched, only the last two, so only those two need prices.
+      const Match& top = matches[count - 1];
+      const unsigned near_dist = count >= 2 && matches[count - 2].len >= longest - 1 ? matches[count - 2].dist : top.dist;
+      relax(node[j + longest - 1], price + copy_cost(longest - 1, near_dist, s.k), longest - 1, near_dist);
+      relax(node[j + longest], price + copy_cost(longest, top.dist, s.k), longest, top.dist);
+      for (unsigned q = 1; q < longest - 1; ++q) insert(s, p + q);
+      j += longest - 2;
+      continue;
+    }
     relax(node[j + 1], price + LITERAL_COST, 1, 0);
     if (len2_dist != 0) relax(node[j + 2], price + copy_cost(2, len2_dist, s.k), 2, len2_dist);
     unsigned len = 3;
     for (unsigned m = 0; m < count; ++m) {
       const unsigned dist_price = price + DIST_CODE_BITS_TABLE[(matches[m].dist - 1u) >> s.k] + s.k;
       for (; len <= matches[m].len; ++len) relax(node[j + len], dist_price + LEN_PRICE.of[len], len, matches[m].dist);
-    }
-    furthest = std::max(furthest, j + longest);
-    if (longest >= SKIP_LEN) {
-      // Paths rarely leave a long copy early: search again only near its end
-      // (that position was reached by one of the lengths relaxed above).
-      const unsigned skip = longest - 1 - SKIP_BACK;
-      for (unsigned q = 1; q <= skip; ++q) insert(s, p + q);
-      j += skip;
     }
   }
 

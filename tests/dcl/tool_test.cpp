@@ -37,11 +37,16 @@ class DclTool : public ::testing::Test {
   }
   // Runs the tool with the given arguments; returns its exit status.
   static int run(const std::string& args) {
-    const std::string cmd = std::string(VR_BINARY_DIR) + "/dcl " + args + " 2>/dev/null";
+    std::string cmd = VR_BINARY_DIR;
+    cmd.append("/dcl ").append(args).append(" 2>/dev/null");
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  static std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+  static std::string q(const fs::path& p) {  // quoted for the shell; the paths are our own
+    std::string r(1, '\'');
+    r.append(p.string()).push_back('\'');
+    return r;
+  }
 
   fs::path dir_;
 };
