@@ -40,7 +40,7 @@ LRESULT combobox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == CB_INSERTSTRING && index >= 0 && index <= n) at = index;
       if (message == CB_ADDSTRING && (w->style & CBS_SORT)) {
         at = 0;
-        while (at < n && upper(l.items[static_cast<std::size_t>(at)]) <= upper(text)) ++at;
+        while (at < n && lower(l.items[static_cast<std::size_t>(at)]) <= lower(text)) ++at;
       }
       l.items.insert(l.items.begin() + at, text);
       l.data.insert(l.data.begin() + at, 0);

@@ -147,6 +147,7 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
   UINT m = msg->message;
   if (m != WM_KEYDOWN && m != WM_CHAR && m != WM_SYSCHAR) {
+    TranslateMessage(msg);
     DispatchMessage(msg);
     return TRUE;
   }

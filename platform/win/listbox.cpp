@@ -50,9 +50,10 @@ int insert_at(Window& w, int index, const std::string& text, LPARAM data) {
 
 int sorted_position(const Window& w, const std::string& text) {
   const auto& items = w.list.items;
-  std::string key = upper(text);
+  // Case-blind, folded to lower case so that "[dir]" sorts before names, as in Windows.
+  std::string key = lower(text);
   int i = 0;
-  while (i < static_cast<int>(items.size()) && upper(items[static_cast<std::size_t>(i)]) <= key) ++i;
+  while (i < static_cast<int>(items.size()) && lower(items[static_cast<std::size_t>(i)]) <= key) ++i;
   return i;
 }
 
