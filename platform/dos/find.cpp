@@ -56,8 +56,8 @@ void fcb_form(std::string_view name, char out[11]) {
   std::size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  std::memcpy(out, base.data(), base.size() < 8 ? base.size() : 8);
-  std::memcpy(out + 8, ext.data(), ext.size() < 3 ? ext.size() : 3);
+  if (!base.empty()) std::memcpy(out, base.data(), base.size() < 8 ? base.size() : 8);
+  if (!ext.empty()) std::memcpy(out + 8, ext.data(), ext.size() < 3 ? ext.size() : 3);
 }
 
 // A pattern in the 11-character form: '*' fills the rest of its part with '?'.
