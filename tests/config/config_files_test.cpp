@@ -107,7 +107,8 @@ TEST(ConfigFiles, MissingFileGivesTheDefaultsAndASaveCreatesIt) {
   ASSERT_TRUE(m.ok()) << m.error();
   vrtest::RunResult r = save_with({});
   EXPECT_EQ(r.exit_code, 0) << r.log;
-  cfgtest::Root back = cfgtest::parse(cfgtest::Bytes(m.read(CONFIG).begin(), m.read(CONFIG).end()));
+  std::string file = m.read(CONFIG);
+  cfgtest::Root back = cfgtest::parse(cfgtest::Bytes(file.begin(), file.end()));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->header->keptA, 300);
   EXPECT_EQ(back->header->keptC, 4000);
