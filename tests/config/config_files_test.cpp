@@ -110,9 +110,9 @@ TEST(ConfigFiles, MissingFileGivesTheDefaultsAndASaveCreatesIt) {
   std::string file = m.read(CONFIG);
   cfgtest::Root back = cfgtest::parse(cfgtest::Bytes(file.begin(), file.end()));
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->header->keptA, 300);
-  EXPECT_EQ(back->header->keptC, 4000);
-  EXPECT_EQ(back->header->diskNumber, 77);
+  EXPECT_EQ(int{back->header->keptA}, 300);
+  EXPECT_EQ(int{back->header->keptC}, 4000);
+  EXPECT_EQ(int{back->header->diskNumber}, 77);
   EXPECT_FALSE(record_is_saved(back->configList));
   EXPECT_FALSE(slot_is_saved(back->slotList));
   std::vector<std::string> exclusions;
