@@ -77,6 +77,7 @@ class HostDrive final : public dos::detail::Drive {
     if (!listing) return error;
     if (!directory.empty()) {
       Entry dot = entry_of(dir, st, ".");
+      dot.attributes = dos::_A_SUBDIR;
       out.push_back(dot);
       dot.name = "..";
       out.push_back(dot);
@@ -126,10 +127,11 @@ class HostDrive final : public dos::detail::Drive {
     if (e == 0) {
       // An existing file is truncated and takes the new attributes.
       if (S_ISDIR(f.st.st_mode) || !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
-      int fd = ::open(f.path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+      int fd = ::open(f.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
       struct stat st {};
-      if (!same_file(fd, f.st) || fstat(fd, &st) != 0) {
+      // Cut only the file that was looked up.
+      if (!same_file(fd, f.st) || ftruncate(fd, 0) != 0 || fstat(fd, &st) != 0) {
         ::close(fd);
         return dos::ERROR_ACCESS_DENIED;
       }
