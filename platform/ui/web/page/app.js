@@ -46,7 +46,13 @@ export async function post(path, body) {
     return 0;
   }
 }
-const input = (body) => post('/api/input', body);
+// Input goes out one request at a time, so that the program gets it in the
+// order it was given (keys of a word, a button's press before its release).
+let inputQueue = Promise.resolve();
+const input = (body) => {
+  inputQueue = inputQueue.then(() => post('/api/input', body));
+  return inputQueue;
+};
 
 async function follow() {
   for (;;) {

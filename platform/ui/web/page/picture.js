@@ -149,7 +149,13 @@ export function drawPicture(canvas, ops) {
         const img = image(op.img);
         if (img) {
           const w = r > l ? r - l : img.naturalWidth, h = b > t ? b - t : img.naturalHeight;
-          ctx.drawImage(img, l, t, w, h);
+          if (op.src) {
+            // Part of the picture: [x, y, width, height] of the source.
+            const [sx, sy, sw, sh] = op.src;
+            ctx.drawImage(img, sx, sy, sw || img.naturalWidth - sx, sh || img.naturalHeight - sy, l, t, w, h);
+          } else {
+            ctx.drawImage(img, l, t, w, h);
+          }
         }
         break;
       }

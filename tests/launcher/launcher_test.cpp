@@ -1,0 +1,153 @@
+// The launcher's options, its errors, and a second start of a program on the
+// same machine (two processes).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/ui/launch_options.h"
+#include "tests/ui_web/test_machine.h"
+
+extern char** environ;
+
+namespace {
+
+using ui::detail::LaunchOptions;
+
+bool parse(std::vector<std::string> args, LaunchOptions& out, std::string& error) {
+  args.insert(args.begin(), "prog");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return ui::detail::parse_launch_options(static_cast<int>(argv.size()), argv.data(), out, error);
+}
+
+TEST(LauncherOptions, Accepted) {
+  LaunchOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({}, o, error));
+  EXPECT_EQ(o.front, LaunchOptions::Front::web);
+  EXPECT_TRUE(o.open_browser);
+  EXPECT_EQ(o.port, 0);
+  ASSERT_TRUE(parse({"--machine", "m.ini", "--port", "8123", "--no-browser"}, o, error));
+  EXPECT_EQ(o.machine, "m.ini");
+  EXPECT_EQ(o.port, 8123);
+  EXPECT_FALSE(o.open_browser);
+  ASSERT_TRUE(parse({"--script=run.txt"}, o, error));  // a script alone means the script front end
+  EXPECT_EQ(o.front, LaunchOptions::Front::script);
+  EXPECT_EQ(o.script, "run.txt");
+  ASSERT_TRUE(parse({"--ui", "script", "--script", "s"}, o, error));
+  EXPECT_EQ(o.front, LaunchOptions::Front::script);
+}
+
+TEST(LauncherOptions, Refused) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--ui", "tv"}, {"--ui"}, {"--port", "x"}, {"--port", "70000"}, {"--port", "-1"}, {"--port", ""},
+      {"--script"}, {"--ui", "script"}, {"--ui", "web", "--script", "s"}, {"--machine", ""},
+      {"--bogus"}, {"stray"}, {"--no-browser=1"}, {"--ui", "script", "--script", "s", "--port", "1"},
+  };
+  for (const auto& args : bad) {
+    LaunchOptions o;
+    std::string error;
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_FALSE(parse(args, o, error)) << joined;
+    EXPECT_FALSE(error.empty()) << joined;
+  }
+}
+
+// A process of the test program under the launcher, its output in a file.
+struct Process {
+  pid_t pid = -1;
+  std::string output_file;
+  int wait() {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string output() const {
+    std::ifstream in(output_file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+Process start(const std::vector<std::string>& args, const std::string& output_file) {
+  std::vector<std::string> all = {VR_BINARY_DIR "/tests/web_launcher"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  Process p;
+  p.output_file = output_file;
+  if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) p.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return p;
+}
+
+int run(const std::vector<std::string>& args, std::string& output, const std::string& folder) {
+  Process p = start(args, folder + "/out.txt");
+  int code = p.wait();
+  output = p.output();
+  return code;
+}
+
+TEST(LauncherRun, ErrorsEndWithStatusTwo) {
+  webtest::TestMachine m;
+  webtest::make_test_machine(m);
+  const std::vector<std::vector<std::string>> cases = {
+      {"--ui", "tv"},
+      {"--port", "99999"},
+      {"--machine", m.folder + "/missing.ini", "--no-browser"},
+      {"--machine", m.file, "--script", m.folder + "/missing.txt"},
+  };
+  for (const auto& args : cases) {
+    std::string output;
+    EXPECT_EQ(run(args, output, m.folder), 2) << args[0] << " " << args[1];
+    EXPECT_NE(output.find("webtest: "), std::string::npos) << output;
+  }
+  std::string output;
+  EXPECT_EQ(run({"--help"}, output, m.folder), 0);
+  EXPECT_NE(output.find("--machine FILE"), std::string::npos);
+}
+
+TEST(LauncherRun, SecondStartBringsTheFirstForwardAndEnds) {
+  webtest::TestMachine m;
+  webtest::make_test_machine(m);
+  // The first waits until its main window is brought forward over "Other", then exits.
+  std::ofstream(m.folder + "/first.txt") << "window \"Other\"\nwindow \"Web Test\"\nmenu 102\nend 0\n";
+  std::ofstream(m.folder + "/second.txt") << "end 0\n";
+  Process first = start({"--machine", m.file, "--ui", "script", "--script", m.folder + "/first.txt"},
+                        m.folder + "/first.out");
+  ASSERT_GT(first.pid, 0);
+  const std::string socket = m.folder + "/test.run/webtest.sock";
+  for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(std::filesystem::exists(socket));
+
+  std::string output;
+  int second = run({"--machine", m.file, "--ui", "script", "--script", m.folder + "/second.txt"}, output, m.folder);
+  EXPECT_EQ(second, 0) << output;
+  EXPECT_NE(output.find("already running"), std::string::npos) << output;
+  EXPECT_EQ(first.wait(), 0) << first.output();
+
+  // With the first gone, a new start is a first start again (the lock went with it).
+  std::ofstream(m.folder + "/again.txt") << "window \"Other\"\nmenu 102\nend 0\n";
+  Process again = start({"--machine", m.file, "--ui", "script", "--script", m.folder + "/again.txt"},
+                        m.folder + "/again.out");
+  EXPECT_EQ(again.wait(), 0) << again.output();
+}
+
+}  // namespace

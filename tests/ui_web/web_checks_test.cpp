@@ -1,0 +1,231 @@
+// The web front end's pure parts: who may talk to the server, the pictures'
+// PNG encoding, text conversion, request parsing and the state slot.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/ui/web/actions.h"
+#include "platform/ui/web/png.h"
+#include "platform/ui/web/request_check.h"
+#include "platform/ui/web/secret.h"
+#include "platform/ui/web/state_slot.h"
+#include "platform/ui/web/text_encoding.h"
+
+namespace ui::web {
+namespace {
+
+const std::string kSecret = "0123456789abcdef0123456789abcdef";
+
+RequestFacts good() {
+  RequestFacts f;
+  f.peer = "127.0.0.1";
+  f.host = "127.0.0.1:8080";
+  f.query_key = kSecret;
+  return f;
+}
+
+TEST(WebRequestCheck, RefusesEachMissingCondition) {
+  struct Case {
+    const char* name;
+    void (*change)(RequestFacts&);
+    Refusal expected;
+  };
+  const Case cases[] = {
+      {"good", [](RequestFacts&) {}, Refusal::none},
+      {"localhost host", [](RequestFacts& f) { f.host = "localhost:8080"; }, Refusal::none},
+      {"own origin", [](RequestFacts& f) { f.has_origin = true; f.origin = "http://127.0.0.1:8080"; }, Refusal::none},
+      {"cookie", [](RequestFacts& f) { f.query_key.clear(); f.cookie = "a=b; vrkey=" + kSecret; }, Refusal::none},
+      {"header", [](RequestFacts& f) { f.query_key.clear(); f.header_key = kSecret; }, Refusal::none},
+      {"other peer", [](RequestFacts& f) { f.peer = "10.0.0.2"; }, Refusal::peer},
+      {"missing host", [](RequestFacts& f) { f.host.clear(); }, Refusal::host},
+      {"rebound host", [](RequestFacts& f) { f.host = "evil.example:8080"; }, Refusal::host},
+      {"other port", [](RequestFacts& f) { f.host = "127.0.0.1:8081"; }, Refusal::host},
+      {"foreign origin", [](RequestFacts& f) { f.has_origin = true; f.origin = "http://evil.example"; }, Refusal::origin},
+      {"null origin", [](RequestFacts& f) { f.has_origin = true; f.origin = "null"; }, Refusal::origin},
+      {"no secret", [](RequestFacts& f) { f.query_key.clear(); }, Refusal::secret},
+      {"wrong secret", [](RequestFacts& f) { f.query_key = "0123456789abcdef0123456789abcdee"; }, Refusal::secret},
+      {"prefix of secret", [](RequestFacts& f) { f.query_key = kSecret.substr(0, 31); }, Refusal::secret},
+      {"cookie of other name", [](RequestFacts& f) { f.query_key.clear(); f.cookie = "xvrkey=" + kSecret; }, Refusal::secret},
+  };
+  for (const Case& c : cases) {
+    RequestFacts f = good();
+    c.change(f);
+    EXPECT_EQ(check_request(f, 8080, kSecret), c.expected) << c.name;
+  }
+}
+
+TEST(WebRequestCheck, EmptySecretNeverMatches) {
+  RequestFacts f = good();
+  f.query_key.clear();
+  EXPECT_EQ(check_request(f, 8080, ""), Refusal::secret);
+}
+
+TEST(WebSecret, IsRandomHex) {
+  std::string a = make_secret(), b = make_secret();
+  ASSERT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, b);
+}
+
+TEST(WebPng, KnownChecksums) {
+  const std::string check = "123456789";
+  EXPECT_EQ(crc32(reinterpret_cast<const unsigned char*>(check.data()), check.size()), 0xCBF43926u);
+  const std::string wiki = "Wikipedia";
+  EXPECT_EQ(adler32(reinterpret_cast<const unsigned char*>(wiki.data()), wiki.size()), 0x11E60398u);
+}
+
+// Reads the chunks back, checks their CRCs and inflates IDAT with zlib.
+TEST(WebPng, DecodesToTheSamePixels) {
+  // 200 × 100 pixels: more than one stored block.
+  const int w = 200, h = 100;
+  std::vector<std::uint32_t> pixels(w * h);
+  for (int i = 0; i < w * h; ++i) pixels[i] = 0x80000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+  std::string png = encode_png(w, h, pixels.data());
+  ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  std::string idat;
+  std::size_t pos = 8;
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+  };
+  std::vector<std::string> types;
+  while (pos + 12 <= png.size()) {
+    std::uint32_t length = be32(pos);
+    std::string type = png.substr(pos + 4, 4);
+    types.push_back(type);
+    auto crc = crc32(reinterpret_cast<const unsigned char*>(png.data() + pos + 4), length + 4);
+    EXPECT_EQ(crc, be32(pos + 8 + length)) << type;
+    if (type == "IHDR") {
+      EXPECT_EQ(be32(pos + 8), static_cast<std::uint32_t>(w));
+      EXPECT_EQ(be32(pos + 12), static_cast<std::uint32_t>(h));
+    }
+    if (type == "IDAT") idat += png.substr(pos + 8, length);
+    pos += 12 + length;
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  std::vector<unsigned char> raw(static_cast<std::size_t>(h) * (w * 4 + 1));
+  uLongf raw_size = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()), Z_OK);
+  ASSERT_EQ(raw_size, raw.size());
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = raw.data() + static_cast<std::size_t>(y) * (w * 4 + 1);
+    ASSERT_EQ(row[0], 0);
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t p = pixels[y * w + x];
+      const unsigned char* px = row + 1 + x * 4;
+      ASSERT_EQ(px[0], (p >> 16) & 0xFF);
+      ASSERT_EQ(px[1], (p >> 8) & 0xFF);
+      ASSERT_EQ(px[2], p & 0xFF);
+      ASSERT_EQ(px[3], p >> 24);
+    }
+  }
+}
+
+TEST(WebText, AnsiAndUtf8) {
+  EXPECT_EQ(to_utf8("plain"), "plain");
+  EXPECT_EQ(to_utf8("V o r l a n e\xAE"), "V o r l a n e\xC2\xAE");  // 8-bit text
+  EXPECT_EQ(to_utf8("\xC2\xAE"), "\xC2\xAE");                          // already UTF-8
+  EXPECT_EQ(to_utf8("\x80"), "\xE2\x82\xAC");                          // the euro sign of the code page
+  EXPECT_EQ(to_utf8("\xC2"), "\xC3\x82");                              // a cut sequence is 8-bit text
+  EXPECT_EQ(from_utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), "a\xE9\x80");
+  EXPECT_EQ(from_utf8("\xE2\x82"), "");  // cut sequences are dropped
+}
+
+TEST(WebActions, MalformedInputIsRefused) {
+  const char* bad[] = {
+      R"([])",
+      R"({})",
+      R"({"action":"fly","hwnd":1})",
+      R"({"action":"click"})",
+      R"({"action":"click","hwnd":0})",
+      R"({"action":"click","hwnd":"1"})",
+      R"({"action":"click","hwnd":-5})",
+      R"({"action":"click","hwnd":18446744073709551615})",
+      R"({"action":"mouse","hwnd":1,"message":16,"x":1,"y":1})",
+      R"({"action":"mouse","hwnd":1,"message":513,"x":1})",
+      R"({"action":"mouse","hwnd":1,"message":513,"x":1e9,"y":1})",
+      R"({"action":"key","vk":0})",
+      R"({"action":"key","vk":13,"alt":"yes"})",
+      R"({"action":"type","text":5})",
+      R"({"action":"select","hwnd":1,"indexes":[1,-1]})",
+      R"({"action":"select","hwnd":1,"indexes":"1"})",
+      R"({"action":"move","hwnd":1,"rect":[0,0,10]})",
+      R"({"action":"move","hwnd":1,"rect":[10,10,5,20]})",
+      R"({"action":"menu","hwnd":1,"id":70000})",
+  };
+  for (const char* text : bad) {
+    InputAction action;
+    std::string error;
+    EXPECT_FALSE(parse_input(nlohmann::json::parse(text), action, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+  std::string long_text(5000, 'x');
+  InputAction action;
+  std::string error;
+  EXPECT_FALSE(parse_input({{"action", "type"}, {"text", long_text}}, action, error));
+}
+
+TEST(WebActions, WellFormedInputIsParsed) {
+  InputAction a;
+  std::string error;
+  ASSERT_TRUE(parse_input(nlohmann::json::parse(R"({"action":"mouse","hwnd":42,"message":513,"x":-3,"y":7,"keys":1})"),
+                          a, error))
+      << error;
+  EXPECT_EQ(a.kind, InputAction::Kind::mouse);
+  EXPECT_EQ(a.hwnd, 42u);
+  EXPECT_EQ(a.message, 0x201u);
+  EXPECT_EQ(a.x, -3);
+  ASSERT_TRUE(parse_input(nlohmann::json::parse(R"({"action":"type","text":"\u00e9t\u00e9"})"), a, error));
+  EXPECT_EQ(a.hwnd, 0u);  // the focused window
+  EXPECT_EQ(a.text, "\xE9t\xE9");
+  ASSERT_TRUE(parse_input(nlohmann::json::parse(R"({"action":"move","hwnd":9,"rect":[1,2,300,400]})"), a, error));
+  EXPECT_EQ(a.rect.right, 300);
+}
+
+TEST(WebActions, TrayRequests) {
+  const char* bad[] = {
+      R"({"action":"eject"})",
+      R"({"action":"eject","drive":"AB"})",
+      R"({"action":"eject","drive":"1"})",
+      R"({"action":"insert","drive":"A"})",
+      R"({"action":"protect","drive":"A"})",
+      R"({"action":"blank","drive":"A","format":"100K"})",
+      R"({"action":"format","drive":"A"})",
+  };
+  for (const char* text : bad) {
+    TrayAction action;
+    std::string error;
+    EXPECT_FALSE(parse_tray(nlohmann::json::parse(text), action, error)) << text;
+  }
+  TrayAction action;
+  std::string error;
+  ASSERT_TRUE(parse_tray(nlohmann::json::parse(R"({"action":"blank","drive":"a","format":"720K"})"), action, error));
+  EXPECT_EQ(action.drive, 'A');
+  EXPECT_EQ(action.format, "720K");
+}
+
+TEST(WebStateSlot, WaitersSeeOnlyNewerVersions) {
+  StateSlot slot;
+  auto first = slot.wait_newer(0, std::chrono::milliseconds(10));
+  EXPECT_EQ(first.json, nullptr);  // nothing yet: the wait timed out
+  slot.publish("{\"n\":1}");
+  auto one = slot.wait_newer(0, std::chrono::seconds(5));
+  ASSERT_NE(one.json, nullptr);
+  EXPECT_EQ(one.version, 1u);
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    slot.publish("{\"n\":2}");
+  });
+  auto two = slot.wait_newer(1, std::chrono::seconds(5));
+  later.join();
+  EXPECT_EQ(two.version, 2u);
+  EXPECT_EQ(*two.json, "{\"n\":2}");
+  slot.close();
+  auto closed = slot.wait_newer(2, std::chrono::seconds(5));  // returns at once
+  EXPECT_TRUE(closed.closed);
+}
+
+}  // namespace
+}  // namespace ui::web
