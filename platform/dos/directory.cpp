@@ -92,7 +92,6 @@ unsigned set_file_stamp(const char* path, unsigned date, unsigned time) {
   int r = resolve(path ? path : "", p);
   if (r) return fail(r);
   if (p.parts.empty()) return fail(ERROR_ACCESS_DENIED);
-  if (is_open(full_text(p.letter, p.parts))) return fail(ERROR_SHARING_VIOLATION);
   r = on_drive(p.letter, true, [&](Drive& d) {
     return d.set_stamp(p.parts, static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time));
   });

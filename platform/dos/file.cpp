@@ -173,10 +173,7 @@ int handle_write(Handle& h, const void* buffer, unsigned count, unsigned* done) 
   if (!writes(h.access)) return ERROR_ACCESS_DENIED;
   if (fault_fires(&FaultCounters::writes, &FaultPlan::fail_write)) return ERROR_WRITE_FAULT;
   if (h.append) h.position = h.file->size();
-  if (count == 0) {
-    return on_drive(h.drive.get(), h.letter, true, [&](Drive&) { return h.file->truncate(h.position); });
-  }
-  // A write past the end fills the gap with zeros first.
+  // A write past the end fills the gap with zeros first (an empty write too: it sets the size).
   std::uint32_t size = h.file->size();
   while (size < h.position) {
     static const unsigned char zeros[4096] = {};
@@ -185,6 +182,9 @@ int handle_write(Handle& h, const void* buffer, unsigned count, unsigned* done) 
     if (r) return r;
     if (put < n) return 0;  // medium full before the data
     size += put;
+  }
+  if (count == 0) {
+    return on_drive(h.drive.get(), h.letter, true, [&](Drive&) { return h.file->truncate(h.position); });
   }
   std::uint32_t put = 0;
   int r = write_at(h, h.position, buffer, count, &put);

@@ -27,13 +27,19 @@ namespace {
 
 constexpr unsigned char kCtrlZ = 0x1A;
 
-Handle& handle_of(FILE* f) { return *handle_ptr(f->handle); }
+// The stream's handle; null (and the stream in error) when it was closed underneath.
+Handle* handle_of(FILE* f) {
+  Handle* h = handle_ptr(f->handle);
+  if (!h) f->error = true;
+  return h;
+}
 
 bool flush_writes(FILE* f) {
   if (f->wbuf.empty()) return true;
   begin_call();
+  Handle* h = handle_of(f);
   unsigned done = 0;
-  int r = handle_write(handle_of(f), f->wbuf.data(), static_cast<unsigned>(f->wbuf.size()), &done);
+  int r = h ? handle_write(*h, f->wbuf.data(), static_cast<unsigned>(f->wbuf.size()), &done) : ERROR_INVALID_HANDLE;
   bool ok = r == 0 && done == f->wbuf.size();
   if (!ok) {
     fail(r ? r : ERROR_HANDLE_DISK_FULL);
@@ -45,15 +51,17 @@ bool flush_writes(FILE* f) {
 
 // Gives back read-ahead so that the handle's position is the stream's.
 void drop_read_ahead(FILE* f) {
-  if (f->rpos < f->rlen) handle_of(f).position -= f->rlen - f->rpos;
+  Handle* h = handle_of(f);
+  if (h && f->rpos < f->rlen) h->position -= f->rlen - f->rpos;
   f->rpos = f->rlen = 0;
 }
 
 bool fill(FILE* f) {
   if (!f->wbuf.empty() && !flush_writes(f)) return false;
   begin_call();
+  Handle* h = handle_of(f);
   unsigned done = 0;
-  int r = handle_read(handle_of(f), f->rbuf, sizeof f->rbuf, &done);
+  int r = h ? handle_read(*h, f->rbuf, sizeof f->rbuf, &done) : ERROR_INVALID_HANDLE;
   f->rpos = 0;
   f->rlen = done;
   if (r) {
@@ -217,16 +225,18 @@ int fseek(FILE* stream, long offset, int origin) {
   if (!flush_writes(stream)) return -1;
   drop_read_ahead(stream);
   begin_call();
+  Handle* h = handle_of(stream);
   long result = 0;
-  int r = handle_seek(handle_of(stream), offset, origin, &result);
+  int r = h ? handle_seek(*h, offset, origin, &result) : ERROR_INVALID_HANDLE;
   if (r) return fail(r), -1;
   stream->eof = false;
   return 0;
 }
 
 long ftell(FILE* stream) {
-  const Handle& h = handle_of(stream);
-  return static_cast<long>(h.position) - static_cast<long>(stream->rlen - stream->rpos) +
+  const Handle* h = handle_of(stream);
+  if (!h) return fail(ERROR_INVALID_HANDLE), -1L;
+  return static_cast<long>(h->position) - static_cast<long>(stream->rlen - stream->rpos) +
          static_cast<long>(stream->wbuf.size());
 }
 

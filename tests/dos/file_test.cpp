@@ -95,6 +95,10 @@ TEST_F(DosFiles, ReadWriteSeekTruncate) {
   EXPECT_EQ(dos::_filelength(h), 20);
   EXPECT_EQ(dos::_tell(h), 11);
   EXPECT_EQ(dos::_lseek(h, -1, 0), -1);
+  EXPECT_EQ(dos::_lseek(h, 22, 0), 22);
+  EXPECT_EQ(dos::_write(h, "", 0), 0);  // an empty write past the end sets the size there
+  EXPECT_EQ(dos::_filelength(h), 22);
+  EXPECT_EQ(dos::_chsize(h, 20), 0);
   EXPECT_EQ(dos::_close(h), 0);
   std::string got = get("C:\\F.BIN");
   EXPECT_EQ(got, std::string("hello \0\0\0\0!", 11) + std::string(9, '\0'));

@@ -85,6 +85,17 @@ TEST_F(DosStreams, AppendPositionsAndUpdate) {
   dos::fclose(f);
 }
 
+TEST_F(DosStreams, HandleClosedUnderneathIsAnErrorNotACrash) {
+  dos::FILE* f = dos::fopen("C:\\U.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  dos::fputs("text", f);
+  ASSERT_EQ(dos::_close(dos::_fileno(f)), 0);
+  EXPECT_EQ(dos::fflush(f), dos::EOF_);
+  EXPECT_EQ(dos::ftell(f), -1);
+  EXPECT_EQ(dos::fgetc(f), dos::EOF_);
+  EXPECT_EQ(dos::fclose(f), dos::EOF_);
+}
+
 TEST_F(DosStreams, FullMediumIsAnErrorAtFlush) {
   a->sw.capacity = 8;
   dos::FILE* f = dos::fopen("A:\\F.TXT", "wb");
