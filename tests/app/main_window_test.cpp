@@ -316,3 +316,74 @@ TEST(AppMainWindow, SecondStartBringsTheFirstForward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppMainWindow, StatusWindowRefusesCloseAndEndOfSession) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  ui::script::Options options;
+  HWND status = nullptr;
+  options.hooks["run"] = [&](ui::script::HookContext& c) {
+    status = CreateWindow("STATIC", "status", WS_POPUP, 0, 0, 50, 20, c.target, nullptr, hInstance,
+                          nullptr);
+    statusWindow = status;
+    EXPECT_EQ(SendMessage(c.target, WM_QUERYENDSESSION, 0, 0), 0);
+    SendMessage(c.target, WM_CLOSE, 0, 0);
+    return true;
+  };
+  options.hooks["still_running"] = [&](ui::script::HookContext& c) {
+    EXPECT_TRUE(IsWindow(c.target));
+    EXPECT_EQ(apptest::children(c.target).size(), 6u);  // not shut down
+    EXPECT_FALSE(m.exists(CONFIG));
+    DestroyWindow(status);
+    statusWindow = nullptr;
+    EXPECT_EQ(SendMessage(c.target, WM_QUERYENDSESSION, 0, 0), 1);
+    SendMessage(c.target, WM_CLOSE, 0, 0);
+    return true;
+  };
+  vrtest::RunResult r =
+      run("window \"Vorlane Lite\"\ncall run\nwindow \"Vorlane Lite\"\ncall still_running\nend 0\n", options);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(m.read(CONFIG), default_file());
+}
+
+TEST(AppMainWindow, EndOfSessionSavesTheConfiguration) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  ui::script::Options options;
+  options.hooks["end_session"] = [&](ui::script::HookContext& c) {
+    currentDisk = 200;
+    SendMessage(c.target, WM_ENDSESSION, FALSE, 0);  // cancelled: nothing happens
+    EXPECT_FALSE(m.exists(CONFIG));
+    SendMessage(c.target, WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(m.exists(CONFIG));
+    return true;
+  };
+  vrtest::RunResult r = run("window \"Vorlane Lite\"\ncall end_session\n", options);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  std::string file = m.read(CONFIG);
+  ASSERT_GT(file.size(), 2u);
+  EXPECT_EQ(static_cast<BYTE>(file[cfg_offset::diskNumber]), 200);
+}
+
+TEST(AppMainWindow, BackupCommandRepaintsTheLastBackupLine) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  ui::script::Options options;
+  options.hooks["backup_done"] = [&](ui::script::HookContext&) {
+    m.write(SETTINGS, "$12/20/26 07:15 am\r\nA:\\\r\n");
+    return true;
+  };
+  vrtest::RunResult r = run(
+      "window \"Vorlane Lite\"\n"
+      "expect-painted \"LAST BACKUP :  ?\"\n"
+      "call backup_done\n"
+      "click 172\n"
+      "expect-painted \"LAST BACKUP : 12/20/26 07:15 am\"\n"
+      "menu 125\nend 0\n",
+      options);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+}
+
+}  // namespace
