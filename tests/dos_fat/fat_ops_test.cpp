@@ -55,6 +55,11 @@ TEST_F(FatOps, FilesRoundTripThroughSeveralWrites) {
   EXPECT_EQ(done, 0u);
   EXPECT_EQ(f->write(0, "A", 1, &done), 5);  // opened for reading
   f->close();
+  // A handle open for writing reads back what it wrote (the verify flag does).
+  ASSERT_EQ(d->open(path("DATA.BIN"), 1, f), 0);
+  ASSERT_EQ(f->read(1000, buf, 3, &done), 0);
+  EXPECT_EQ(std::string(buf, 3), "XYZ");
+  f->close();
 }
 
 TEST_F(FatOps, WritePastTheEndFillsTheGapWithZeros) {

@@ -114,7 +114,7 @@ class FatDrive : public dos::detail::Drive {
     int rc = 0;
     auto node = v_->open_node(f, rc);
     if (!node) return rc;
-    out = make_file(v_, node, access != 0);
+    out = make_file(v_, node, access);
     return 0;
   }
 
@@ -171,7 +171,7 @@ class FatDrive : public dos::detail::Drive {
     int orc = 0;
     auto node = v_->open_node(f, orc);
     if (!node) return v_->finish(orc);
-    out = make_file(v_, node, true);
+    out = make_file(v_, node, 2);  // a created file is open for reading and writing
     return v_->finish(0);
   }
 

@@ -16,6 +16,8 @@ std::uint32_t clusters_for(std::uint64_t bytes, std::uint32_t cluster_bytes) {
 
 class FatFile : public dos::detail::DriveFile {
  public:
+  // Reads are allowed on every handle: the DOS layer enforces the open mode
+  // itself and reads back written data through the same handle to verify it.
   FatFile(std::shared_ptr<Volume> v, std::shared_ptr<Node> n, bool can_write)
       : v_(std::move(v)), n_(std::move(n)), can_write_(can_write) {}
 
@@ -140,8 +142,8 @@ class FatFile : public dos::detail::DriveFile {
 }  // namespace
 
 std::unique_ptr<dos::detail::DriveFile> make_file(std::shared_ptr<Volume> volume, std::shared_ptr<Node> node,
-                                                  bool can_write) {
-  return std::make_unique<FatFile>(std::move(volume), std::move(node), can_write);
+                                                  unsigned access) {
+  return std::make_unique<FatFile>(std::move(volume), std::move(node), access != 0);
 }
 
 }  // namespace dos::fat::detail

@@ -136,9 +136,9 @@ class Volume {
   bool touched_ = false;  // the image was written since the last note_own_writes
 };
 
-// A handle on an open file of the volume.
+// A handle on an open file of the volume; access 0 read, 1 write, 2 both.
 std::unique_ptr<dos::detail::DriveFile> make_file(std::shared_ptr<Volume> volume, std::shared_ptr<Node> node,
-                                                  bool can_write);
+                                                  unsigned access);
 std::shared_ptr<dos::detail::Drive> make_drive(std::shared_ptr<Volume> volume);
 
 }  // namespace dos::fat::detail
