@@ -56,6 +56,21 @@ class Runner : public fe::FrontEnd {
       bool& flag;
       ~Leave() { flag = false; }
     } leave{in_pump_};
+    // Looking at the window tree costs; a long run pumps very often. Steps and
+    // triggers are looked at again when something visible changed, when a new
+    // step begins, and at least every 50 ms (waits still time out).
+    Clock::time_point now = Clock::now();
+    bool changed = fe::change_count() != seen_changes_ || now - last_look_ > std::chrono::milliseconds(50);
+    if (!changed && step_tried_) {
+      if (pc_ < steps_.size() && elapsed() > timeout_) {
+        changed = true;  // one last look before the step fails
+      } else {
+        return;
+      }
+    }
+    seen_changes_ = fe::change_count();
+    last_look_ = now;
+    tree_valid_ = false;
     check_triggers();
     advance();
   }
@@ -102,6 +117,7 @@ class Runner : public fe::FrontEnd {
         if (!reached_end_) {
           reached_end_ = true;
           idle_ = false;
+          step_tried_ = false;
           step_start_ = Clock::now();
           return;
         }
@@ -110,6 +126,7 @@ class Runner : public fe::FrontEnd {
       }
       const Step& s = steps_[pc_];
       std::string why;
+      step_tried_ = true;
       Outcome outcome = perform(s, nullptr, why);
       if (outcome == Outcome::fail) fail(s, why);
       if (outcome == Outcome::wait) {
@@ -120,6 +137,7 @@ class Runner : public fe::FrontEnd {
       }
       ++pc_;
       acted_ = false;
+      step_tried_ = false;
       step_start_ = Clock::now();
       if (is_action(s.op)) return;
     }
@@ -166,17 +184,23 @@ class Runner : public fe::FrontEnd {
   }
 
   // ---- windows of the tree -------------------------------------------------
-  static bool descends_from(const std::vector<fe::WindowInfo>& tree, HWND hwnd, HWND ancestor) {
+  // The window tree of this look, with each window's parent.
+  const std::vector<fe::WindowInfo>& tree() {
+    if (!tree_valid_) {
+      tree_ = fe::window_tree();
+      parents_.clear();
+      for (const fe::WindowInfo& w : tree_) parents_[w.hwnd] = w.parent;
+      tree_valid_ = true;
+    }
+    return tree_;
+  }
+
+  bool descends_from(HWND hwnd, HWND ancestor) {
+    tree();
     for (int guard = 0; hwnd != nullptr && guard < 64; ++guard) {
       if (hwnd == ancestor) return true;
-      HWND parent = nullptr;
-      for (const fe::WindowInfo& w : tree) {
-        if (w.hwnd == hwnd) {
-          parent = w.parent;
-          break;
-        }
-      }
-      hwnd = parent;
+      auto parent = parents_.find(hwnd);
+      hwnd = parent == parents_.end() ? nullptr : parent->second;
     }
     return false;
   }
@@ -189,32 +213,30 @@ class Runner : public fe::FrontEnd {
   }
 
   // A control of scope (a top-level window) by id or label; null when none.
-  static HWND find_control(HWND scope, const Step& s) {
+  HWND find_control(HWND scope, const Step& s) {
     if (scope == nullptr) return nullptr;
-    std::vector<fe::WindowInfo> tree = fe::window_tree();
-    for (const fe::WindowInfo& w : tree) {
-      if (w.hwnd == scope || !descends_from(tree, w.hwnd, scope)) continue;
+    for (const fe::WindowInfo& w : tree()) {
+      if (w.hwnd == scope || !descends_from(w.hwnd, scope)) continue;
       if (s.by_label ? text_as_utf8(without_ampersands(w.text)) == s.text : w.id == s.id) return w.hwnd;
     }
     return nullptr;
   }
 
   // Top-level windows, topmost first.
-  static std::vector<HWND> top_levels() {
+  std::vector<HWND> top_levels() {
     std::vector<HWND> out;
-    for (const fe::WindowInfo& w : fe::window_tree()) {
+    for (const fe::WindowInfo& w : tree()) {
       if (w.parent == nullptr && w.visible) out.insert(out.begin(), w.hwnd);
     }
     return out;
   }
 
-  static std::string message_text(HWND box) {
-    std::vector<fe::WindowInfo> tree = fe::window_tree();
+  std::string message_text(HWND box) {
     std::string text;
-    for (const fe::WindowInfo& w : tree) {
+    for (const fe::WindowInfo& w : tree()) {
       if (w.parent == box && w.class_name == "STATIC" && w.id == 0xFFFF) return w.text;
     }
-    for (const fe::WindowInfo& w : tree) {
+    for (const fe::WindowInfo& w : tree()) {
       if (w.parent == box && w.class_name == "STATIC") text += w.text;
     }
     return text;
@@ -328,7 +350,7 @@ class Runner : public fe::FrontEnd {
       case Op::menu: {
         HWND owner = nullptr;
         if (target != nullptr && !fe::window_info(target).menu.empty()) owner = target;
-        for (const fe::WindowInfo& w : fe::window_tree()) {
+        for (const fe::WindowInfo& w : tree()) {
           if (owner == nullptr && w.parent == nullptr && !w.menu.empty()) owner = w.hwnd;
         }
         if (owner == nullptr) {
@@ -448,6 +470,12 @@ class Runner : public fe::FrontEnd {
   bool idle_ = false;
   bool reached_end_ = false;
   bool in_pump_ = false;
+  bool step_tried_ = false;
+  std::uint64_t seen_changes_ = ~std::uint64_t{0};
+  Clock::time_point last_look_{};
+  bool tree_valid_ = false;
+  std::vector<fe::WindowInfo> tree_;
+  std::map<HWND, HWND> parents_;
 };
 
 }  // namespace
