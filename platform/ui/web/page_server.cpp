@@ -139,6 +139,7 @@ void PageServer::Impl::install_routes() {
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, page_asset_type("index.html"));
   };
+  server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   server.Get("/", serve_index);
   server.Get("/index.html", serve_index);
 
