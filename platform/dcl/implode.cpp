@@ -160,6 +160,12 @@ inline uint32_t load32(const uint8_t* p) {
   return v;
 }
 
+inline uint16_t load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
 inline unsigned hash3(const uint8_t* p) { return ((load32(p) & 0xffffffu) * 2654435761u) >> (32 - HASH3_BITS); }
 inline unsigned hash2(const uint8_t* p) { return ((load32(p) & 0xffffu) * 2654435761u) >> (32 - HASH2_BITS); }
 
@@ -202,19 +208,21 @@ unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out,
   const uint64_t abs = s.base + p;
   const uint16_t p16 = static_cast<uint16_t>(abs);
   *len2_dist = 0;
-  unsigned count = 0;
   if (max_len < 2) return 0;
 
-  const unsigned h2 = hash2(cur);
+  const uint16_t pair = load16(cur);
   const unsigned near = static_cast<unsigned>(std::min<uint64_t>(MAX_LEN2_DISTANCE, abs));
-  unsigned d2 = static_cast<uint16_t>(p16 - s.head2[h2]);
+  const unsigned h2 = hash2(cur);
+  const unsigned d2 = static_cast<uint16_t>(p16 - s.head2[h2]);
   s.head2[h2] = p16;
-  if (d2 >= 1 && d2 <= near && cur[-static_cast<int>(d2)] == cur[0] && cur[1 - static_cast<int>(d2)] == cur[1])
-    *len2_dist = d2;
-  if (max_len < 3) return 0;
+  unsigned len2 = d2 - 1u < near && load16(cur - d2) == pair ? d2 : 0;  // d2 == 0 wraps and fails
+  if (max_len < 3) {
+    *len2_dist = len2;
+    return 0;
+  }
 
   const unsigned h3 = hash3(cur);
-  unsigned cand = s.head3[h3];
+  const unsigned cand = s.head3[h3];
   s.prev[p16 & (CHAIN_SLOTS - 1)] = static_cast<uint16_t>(cand);
   s.head3[h3] = p16;
 
@@ -222,21 +230,24 @@ unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out,
   unsigned dist = static_cast<uint16_t>(p16 - cand);
   unsigned last = 0;
   unsigned best = 2;
-  for (unsigned depth = MAX_CHAIN; dist > last && dist <= limit; ) {
+  unsigned count = 0;
+  for (unsigned depth = MAX_CHAIN; dist > last && dist <= limit;) {
     const uint8_t* c = cur - dist;
-    if (c[best] == cur[best] && c[0] == cur[0] && c[1] == cur[1]) {
-      unsigned len = match_length(c, cur, max_len);
+    if (load16(c + best - 1) == load16(cur + best - 1) && load16(c) == pair) {
+      const unsigned len = match_length(c, cur, max_len);
       if (len > best) {
         out[count++] = Match{static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
         best = len;
         if (len >= max_len || len >= NICE_LEN) break;
       }
     }
-    if (*len2_dist == 0 && dist <= near && c[0] == cur[0] && c[1] == cur[1]) *len2_dist = dist;
     if (--depth == 0) break;
     last = dist;
     dist = static_cast<uint16_t>(p16 - s.prev[(abs - dist) & (CHAIN_SLOTS - 1)]);
   }
+  // The 2-byte table may have lost the pair to another; the nearest longer copy serves too.
+  if (len2 == 0 && count != 0 && out[0].dist <= near) len2 = out[0].dist;
+  *len2_dist = len2;
   return count;
 }
 
