@@ -234,6 +234,10 @@ TEST(AppMainWindow, CommandsLeaveTheWindowRunning) {
       "window \"Vorlane Lite\"\n"
       "click 110\n"
       "call help_open\n"
+      "window \"Vorlane Lite Help\"\n"
+      "expect-painted \"The main window\"\n"
+      "menu 111\n"
+      "expect-painted \"light edition\"\n"
       "menu 125\n"
       "end 0\n",
       options);
