@@ -151,6 +151,8 @@ TEST_F(ConfigStampFile, WriteKeepsWhatFollowsTheFirstLine) {
       {"lines ended by LF alone", "A:\\\nC:\\DATA\n", "A:\\\r\nC:\\DATA\r\n"},
       {"placeholder", "$12345678901234567\r\nA:\\\r\n", "A:\\\r\n"},
       {"older stamp", "$01/02/93 10:11 am\r\nA:\\\r\nC:\\X\r\n", "A:\\\r\nC:\\X\r\n"},
+      {"stamp line ended by LF alone", "$01/02/93 10:11 am\nA:\\\nC:\\X\n", "A:\\\r\nC:\\X\r\n"},
+      {"short stamp line", "$1/2/93\r\nA:\\\r\n", "A:\\\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

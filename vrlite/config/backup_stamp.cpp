@@ -13,6 +13,9 @@ inline constexpr unsigned long MAX_SETTINGS_FILE = 65536;
 
 bool settings_path(char* path) { return program_file_path(path, "vorlanel.cfg") != FALSE; }
 
+int rewrite_with_placeholder(bool keep_first_line);
+bool stamp_line_in_place(const char* path);
+
 }  // namespace
 
 int read_backup_stamp(char* text) {
@@ -39,9 +42,12 @@ int write_backup_stamp() {
   if (file == nullptr) return 0;
 
   int first = dos::fgetc(file);
-  if (first != dos::EOF_ && first != '$') {
+  if (first != dos::EOF_ && (first != '$' || !stamp_line_in_place(path))) {
+    // No stamp line yet, or one that a new stamp would not exactly cover (a
+    // different length, a line end of LF alone): the file is rewritten with
+    // the placeholder first, so that the lines behind it stay whole.
     dos::fclose(file);
-    if (!insert_stamp_line()) return 0;
+    if (!rewrite_with_placeholder(first != '$')) return 0;
     file = dos::fopen(path, "r+t");
     if (file == nullptr) return 0;
   }
@@ -58,9 +64,12 @@ int write_backup_stamp() {
   return written ? 1 : 0;
 }
 
-// The whole file is written anew under another name with the placeholder
-// line in front, and replaces the old one only once it is complete.
-int insert_stamp_line() {
+namespace {
+
+// Writes the placeholder line and then the file's content, keeping its first
+// line or not, under another name, and puts that in place of the file once it
+// is complete.
+int rewrite_with_placeholder(bool keep_first_line) {
   char path[PATH_SIZE];
   char temp[PATH_SIZE];
   char kept[PATH_SIZE];
@@ -80,11 +89,16 @@ int insert_stamp_line() {
   bool readable = dos::ferror(in) == 0 && size < MAX_SETTINGS_FILE;
   dos::fclose(in);
 
+  std::size_t from = 0;
+  if (!keep_first_line) {
+    while (from < size && content[from] != '\n') ++from;
+    if (from < size) ++from;
+  }
   bool written = false;
   if (readable) {
     dos::FILE* out = dos::fopen(temp, "wt");
     if (out != nullptr) {
-      written = dos::fputs(STAMP_PLACEHOLDER, out) >= 0 && dos::fwrite(content, 1, size, out) == size;
+      written = dos::fputs(STAMP_PLACEHOLDER, out) >= 0 && dos::fwrite(content + from, 1, size - from, out) == size - from;
       if (dos::fclose(out) != 0) written = false;
       if (!written) dos::remove(temp);
     }
@@ -94,3 +108,20 @@ int insert_stamp_line() {
   if (!written) return 0;
   return replace_file(temp, path, kept);
 }
+
+// Whether the file begins with a stamp line of the placeholder's length
+// ended by CR LF, which a new stamp can overwrite in place.
+bool stamp_line_in_place(const char* path) {
+  dos::FILE* file = dos::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char line[sizeof STAMP_PLACEHOLDER + 1];
+  std::size_t got = dos::fread(line, 1, sizeof line - 1, file);
+  dos::fclose(file);
+  const std::size_t length = sizeof STAMP_PLACEHOLDER - 2;  // "$" and 17 characters
+  if (got != length + 2 || line[length] != '\r' || line[length + 1] != '\n') return false;
+  return std::memchr(line, '\n', length) == nullptr && std::memchr(line, '\r', length) == nullptr;
+}
+
+}  // namespace
+
+int insert_stamp_line() { return rewrite_with_placeholder(true); }
