@@ -41,7 +41,8 @@ struct Shell {
 
 inline Shell run(const std::string& command) {
   Shell r;
-  std::string full = "MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command + " 2>&1";
+  // fsck.fat and mkfs.fat live in /usr/sbin, which a user's PATH may lack.
+  std::string full = "PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
   FILE* p = popen(full.c_str(), "r");
   if (!p) return {-1, ""};
   char buf[4096];
