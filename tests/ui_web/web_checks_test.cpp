@@ -10,6 +10,7 @@
 #include "platform/ui/web/png.h"
 #include "platform/ui/web/request_check.h"
 #include "platform/ui/web/secret.h"
+#include "platform/ui/web/snapshot.h"
 #include "platform/ui/web/state_slot.h"
 #include "platform/ui/web/text_encoding.h"
 
@@ -225,6 +226,68 @@ TEST(WebStateSlot, WaitersSeeOnlyNewerVersions) {
   slot.close();
   auto closed = slot.wait_newer(2, std::chrono::seconds(5));  // returns at once
   EXPECT_TRUE(closed.closed);
+}
+
+TEST(WebSnapshot, CarriesWhatThePageDraws) {
+  win::res::Image picture{{"BK_OK", 0}, 1, 1, nullptr};
+  win::frontend::WindowInfo main;
+  main.hwnd = handle_from_number(0x1234);
+  main.class_name = "VRLiteWClass";
+  main.text = "V o r l a n e\xAE";  // 8-bit text
+  main.rect = RECT{8, 8, 488, 308};
+  main.active = true;
+  win::frontend::MenuItemInfo about;
+  about.text = "&About";
+  about.id = 120;
+  win::frontend::MenuItemInfo help;
+  help.text = "&Help  ";
+  help.popup = true;
+  help.help = true;
+  help.items = {about};
+  main.menu = {help};
+  win::frontend::DrawOp frame;
+  frame.kind = win::frontend::DrawOp::Kind::round_rect;
+  frame.pen_null = true;
+  frame.brush = RGB(255, 255, 255);
+  frame.corner_w = 20;
+  win::frontend::DrawOp blit;
+  blit.kind = win::frontend::DrawOp::Kind::bitmap;
+  blit.image = &picture;
+  blit.src_w = 32;
+  main.picture = {frame, blit};
+  win::frontend::WindowInfo list;
+  list.hwnd = handle_from_number(0x5678);
+  list.parent = main.hwnd;
+  list.class_name = "LISTBOX";
+  list.items = {"one", "t\xE9"};
+  list.selected = {1};
+  list.enabled = false;
+
+  ScreenFacts screen;
+  screen.diskettes.push_back({'A', "1.44M", "DISK1.IMG", true});
+  screen.beeps = 3;
+  auto j = nlohmann::json::parse(snapshot_json(
+      {main, list}, screen, [](const win::frontend::WindowInfo& w) { return RECT{w.rect.left + 4, w.rect.top + 42, w.rect.right - 4, w.rect.bottom - 4}; },
+      [&](const win::res::Image* image) { return image == &picture ? std::string("b0") : std::string(); }));
+  const auto& w = j["windows"];
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0]["h"], 0x1234);
+  EXPECT_EQ(w[0]["text"], "V o r l a n e\xC2\xAE");
+  EXPECT_EQ(w[0]["c"], nlohmann::json({12, 50, 484, 304}));
+  EXPECT_EQ(w[0]["act"], true);
+  EXPECT_EQ(w[0]["menu"][0]["help"], true);
+  EXPECT_EQ(w[0]["menu"][0]["items"][0]["id"], 120);
+  EXPECT_TRUE(w[0]["pic"][0]["pen"].is_null());  // no outline
+  EXPECT_EQ(w[0]["pic"][0]["brush"], 0xFFFFFF);
+  EXPECT_EQ(w[0]["pic"][0]["cw"], 20);
+  EXPECT_EQ(w[0]["pic"][1]["img"], "b0");
+  EXPECT_EQ(w[0]["pic"][1]["src"], nlohmann::json({0, 0, 32, 0}));
+  EXPECT_EQ(w[1]["p"], 0x1234);
+  EXPECT_EQ(w[1]["en"], false);
+  EXPECT_EQ(w[1]["items"], nlohmann::json({"one", "t\xC3\xA9"}));
+  EXPECT_EQ(w[1]["sel"], nlohmann::json({1}));
+  EXPECT_EQ(j["beeps"], 3);
+  EXPECT_EQ(j["tray"]["drives"][0]["protected"], true);
 }
 
 }  // namespace
