@@ -257,6 +257,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DLGPROC proc = w->dialog->proc;
     BOOL handled = proc(hwnd, message, wParam, lParam);
     if (!(w = find_window(hwnd))) return handled;
+    if (message == WM_INITDIALOG) return handled;  // FALSE: the procedure set the focus itself
     if (handled) {
       switch (message) {
         case WM_INITDIALOG:
