@@ -44,8 +44,9 @@ class Scanner {
     at_.line = first_line;
   }
 
-  // Next token; directives are returned as a punct token "#" with the rest
-  // of their line (continuations joined, comments removed) in `text`.
+  // Next token; with `directives`, a line starting with '#' comes back as a
+  // directive token holding the rest of the line (continuations joined,
+  // comments removed).
   Token next(bool directives) {
     skip_blanks();
     if (pos_ >= text_.size()) {
@@ -98,7 +99,7 @@ class Scanner {
 
   Token directive() {
     Token t;
-    t.kind = Token::Kind::punct;
+    t.kind = Token::Kind::directive;
     t.at = at_;
     ++pos_;  // '#'
     std::string line;
@@ -128,16 +129,10 @@ class Scanner {
       line += c;
       ++pos_;
     }
-    t.text = "#";
-    t.value = 0;
-    directive_text_ = line;
+    t.text = line;
     return t;
   }
 
- public:
-  std::string directive_text_;
-
- private:
   Token token(char c) {
     Token t;
     t.at = at_;
@@ -293,14 +288,14 @@ void Preprocessor::run(const std::string& name, const std::string& text, int dep
   for (;;) {
     Token t = scan.next(true);
     if (t.kind == Token::Kind::end) break;
-    if (!(t.kind == Token::Kind::punct && t.text == "#")) {
+    if (t.kind != Token::Kind::directive) {
       if (taking()) {
         std::set<std::string> active;
         emit(t, active, t.at);
       }
       continue;
     }
-    std::string line = scan.directive_text_;
+    const std::string& line = t.text;
     std::size_t i = 0;
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     std::size_t j = i;

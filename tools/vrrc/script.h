@@ -23,9 +23,9 @@ struct Place {
 [[noreturn]] void fail(const Place& at, const std::string& message);
 
 struct Token {
-  enum class Kind { name, number, string, punct, end };
+  enum class Kind { name, number, string, punct, directive, end };  // directive: the lexer's own
   Kind kind = Kind::end;
-  std::string text;    // name as written, punctuation, or a string with its escapes applied
+  std::string text;    // name as written, punctuation, a string with its escapes applied, a directive's line
   std::int64_t value = 0;  // numbers
   Place at;
 };
