@@ -9,7 +9,11 @@
 // signature of a compressed backup file and explodes what follows it; it
 // exits 3 when FILE is not a compressed backup file or its stream is damaged,
 // and 5 when a file cannot be opened or written. OUT is written only through a
-// temporary file beside it, so a failed unpack leaves no partial OUT behind.
+// new temporary file beside it, renamed when complete, so a failed unpack leaves
+// no partial OUT behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,13 +109,25 @@ int run_unpack(int argc, char** argv) {
     std::fprintf(stderr, "dcl: %s is not a compressed backup file\n", from);
     return dcl::CMP_BAD_DATA;
   }
-  const std::string temp = to + ".dcl-partial";
-  FILE* out = std::fopen(temp.c_str(), "wb");
+  // A new file of our own beside OUT (never an existing one), renamed at the end.
+  std::vector<char> name(to.begin(), to.end());
+  for (char c : std::string(".XXXXXX")) name.push_back(c);
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!out) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(name.data());
+    }
     std::fclose(in);
-    std::fprintf(stderr, "dcl: cannot create %s\n", temp.c_str());
+    std::fprintf(stderr, "dcl: cannot create a file beside %s\n", to.c_str());
     return EXIT_FILE;
   }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // as a file created the ordinary way
+  const std::string temp = name.data();
   std::vector<char> work(dcl::EXP_BUFFER_SIZE);
   Io io{in, out};
   unsigned result = dcl::explode(read_cb, write_cb, work.data(), &io);
