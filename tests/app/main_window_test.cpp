@@ -2,6 +2,9 @@
 // panel with and without a stamp, a narrow window, Exit saving the
 // configuration, a configuration that cannot be loaded, a second start.
 #include <gtest/gtest.h>
+#include <strings.h>
+
+#include <cstring>
 
 #include "platform/machine/machine.h"
 #include "platform/ui/program_start.h"
