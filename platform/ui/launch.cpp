@@ -8,15 +8,12 @@
 
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
+#include "platform/shell/shell.h"
 #include "platform/ui/instance.h"
 #include "platform/ui/launch_options.h"
 #include "platform/ui/program_start.h"
 #include "platform/ui/ui.h"
 #include "platform/win/frontend.h"
-#if __has_include("platform/shell/shell.h")
-#include "platform/shell/shell.h"
-#define VR_HAVE_SHELL 1
-#endif
 
 namespace ui {
 namespace {
@@ -93,9 +90,7 @@ int launch(int argc, char** argv, const machine::Program& program) {
   }
 
   put_shipped_files(program, m.start);
-#ifdef VR_HAVE_SHELL
   shell::install_help();
-#endif
 
   HINSTANCE handle = win::frontend::begin_program(program.resources, m.screen_width, m.screen_height, m.memory);
   int code = 0;

@@ -4,10 +4,7 @@
 #include "platform/machine/machine.h"
 #include "platform/ui/web/actions.h"
 #include "platform/ui/web/snapshot.h"
-#if __has_include("platform/win/windows.h")
 #include "platform/win/windows.h"
-#define VR_HAVE_WINDOWS_H 1
-#endif
 
 namespace ui::web {
 namespace {
@@ -25,15 +22,11 @@ std::string image_key(const win::res::Image* image) {
 }
 
 RECT client_rect(const win::frontend::WindowInfo& w) {
-#ifdef VR_HAVE_WINDOWS_H
   RECT r{};
   GetClientRect(w.hwnd, &r);
   POINT origin{0, 0};
   ClientToScreen(w.hwnd, &origin);
   return RECT{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
-#else
-  return w.rect;
-#endif
 }
 
 }  // namespace
@@ -43,10 +36,8 @@ std::string current_snapshot(std::uint64_t beeps, unsigned last_beep) {
   const machine::Machine& m = machine::current();
   screen.width = m.screen_width;
   screen.height = m.screen_height;
-#ifdef VR_HAVE_WINDOWS_H
   screen.caption_height = GetSystemMetrics(SM_CYCAPTION);
   screen.menu_height = GetSystemMetrics(SM_CYMENU);
-#endif
   screen.beeps = beeps;
   screen.last_beep = last_beep;
   screen.diskettes = machine::diskettes();
