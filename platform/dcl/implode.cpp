@@ -8,8 +8,14 @@
 // offers a literal and the cheapest copy of each length found there, priced in
 // exact bits (the codes are fixed), and the segment ends where all paths meet.
 // Positions inside a long copy are entered into the tables but not searched,
-// and a very long copy is taken at once: both trade a little size for speed. The input is always read until the buffer
-// is full, so the output does not depend on how read_buf slices it.
+// and a very long copy is taken at once: both trade a little size for speed.
+// The input is always read until the buffer is full, so the output does not
+// depend on how read_buf slices it.
+//
+// The tables hold stream positions modulo 65536 and are never cleared while
+// the input slides by, so an entry may be stale: every candidate is checked
+// against the bytes, and a chain is followed only while its distances grow
+// and stay inside the dictionary and the bytes seen so far.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
