@@ -213,6 +213,25 @@ async function controlTests(browser) {
     await page.waitForSelector(`${main} .child[data-id="206"][data-text="Answer OK"]`, { timeout: 10000 });
   });
 
+  await test('Alt+mnemonic opens a menu, a letter chooses, Enter answers the box', async () => {
+    await page.locator('#screen').focus();
+    await page.keyboard.press('Alt+f');
+    await page.waitForSelector('.dropdown .mi[data-menu="Message..."]', { timeout: 10000 });
+    await page.keyboard.press('m');
+    const box = '.win.top.msgbox';
+    await page.waitForSelector(box, { timeout: 10000 });
+    await page.keyboard.press('Escape');
+    await page.waitForSelector(box, { state: 'detached', timeout: 10000 });
+    await page.waitForSelector(`${main} .child[data-id="206"][data-text="Answer Cancel"]`, { timeout: 10000 });
+  });
+
+  await test('MessageBeep reaches the page', async () => {
+    const before = Number(await page.evaluate(() => document.body.dataset.beeps || '0'));
+    await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
+    await clickAt(page, '.dropdown .mi[data-menu="Beep"]');
+    await waitFor(page, (n) => Number(document.body.dataset.beeps || '0') > n, before);
+  });
+
   await test('typing into an edit field and pressing a button', async () => {
     await clickAt(page, `${main} .child[data-id="202"]`);
     await page.waitForSelector(`${main} .child[data-id="202"].focus`, { timeout: 10000 });
