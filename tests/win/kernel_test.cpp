@@ -1,2 +1,105 @@
-// placeholder
+// The smaller services: atoms, strings, icons, cursors, metrics and device
+// capabilities, WinHelp, WinExec and the version.
+#include "platform/win/exec.h"
+#include "platform/win/help.h"
 #include "tests/win/support.h"
+
+namespace wintest {
+namespace {
+
+using WinKernel = WinTest;
+
+TEST_F(WinKernel, AtomsCountTheirUsesAndCompareWithoutCase) {
+  ATOM a = GlobalAddAtom("PROGMAN");
+  ASSERT_GE(a, 0xC000);
+  EXPECT_EQ(GlobalAddAtom("progman"), a);
+  EXPECT_EQ(GlobalFindAtom("Progman"), a);
+  char name[16];
+  EXPECT_EQ(GlobalGetAtomName(a, name, sizeof name), 7u);
+  EXPECT_STREQ(name, "PROGMAN");
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtom("PROGMAN"), a) << "added twice, deleted once";
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtom("PROGMAN"), 0);
+  EXPECT_EQ(GlobalAddAtom("#123"), 123) << "integer atoms";
+  ATOM local = AddAtom("local");
+  EXPECT_EQ(FindAtom("LOCAL"), local);
+  EXPECT_EQ(GlobalFindAtom("local"), 0) << "the local table is apart";
+}
+
+TEST_F(WinKernel, StringsIconsAndCursors) {
+  char buffer[8];
+  EXPECT_EQ(LoadString(instance, 10, buffer, sizeof buffer), 7);
+  EXPECT_STREQ(buffer, "\rLAST B");
+  EXPECT_EQ(LoadString(instance, 9, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_NE(LoadIcon(instance, "icon1"), nullptr);
+  EXPECT_EQ(LoadIcon(instance, "ICON9"), nullptr);
+  EXPECT_NE(LoadIcon(nullptr, IDI_HAND), nullptr);
+
+  HWND w = make_logging_window("w");
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+  EXPECT_NE(arrow, wait);
+  HCURSOR old = SetCursor(wait);
+  EXPECT_EQ(old, arrow);
+  EXPECT_TRUE(win::frontend::window_info(w).hourglass);
+  SetCursor(old);
+  EXPECT_FALSE(win::frontend::window_info(w).hourglass);
+}
+
+TEST_F(WinKernel, MetricsComeFromTheScreen) {
+  struct Case {
+    int index;
+    int value;
+  };
+  static const Case metrics[] = {{SM_CXSCREEN, 640}, {SM_CYSCREEN, 480}, {SM_CYCAPTION, 20}, {SM_CYMENU, 18}};
+  for (const Case& c : metrics) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
+  static const Case caps[] = {{HORZRES, 640}, {VERTRES, 480}, {LOGPIXELSX, 96}, {LOGPIXELSY, 96}};
+  for (const Case& c : caps) EXPECT_EQ(GetDeviceCaps(nullptr, c.index), c.value) << c.index;
+  EXPECT_GT(GetDeviceCaps(nullptr, BITSPIXEL) * GetDeviceCaps(nullptr, PLANES), 1) << "a colour display";
+  win::frontend::end_program();
+  win::frontend::begin_program(test_resources(), 800, 600, 1 << 20);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetDeviceCaps(nullptr, VERTRES), 600);
+}
+
+TEST_F(WinKernel, HelpAndExecGoToTheirHandlers) {
+  EXPECT_FALSE(WinHelp(nullptr, "C:\\VRLITE\\VRLITE.HLP", HELP_CONTEXT, 110)) << "no help program";
+  std::vector<std::string> calls;
+  win::detail::set_help_handler([&](HWND, LPCSTR file, UINT command, DWORD data) {
+    calls.push_back(std::string(file ? file : "") + " " + std::to_string(command) + " " + std::to_string(data));
+    return TRUE;
+  });
+  EXPECT_TRUE(WinHelp(nullptr, "C:\\VRLITE\\VRLITE.HLP", HELP_CONTEXT, 110));
+  EXPECT_TRUE(WinHelp(nullptr, nullptr, HELP_QUIT, 0));
+  win::detail::set_help_handler(nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"C:\\VRLITE\\VRLITE.HLP 1 110", " 2 0"}));
+
+  EXPECT_EQ(WinExec("PROGMAN", SW_SHOWNORMAL), 2u);
+  win::detail::set_exec_handler([](LPCSTR cmd, UINT) -> UINT { return std::string(cmd) == "PROGMAN" ? 33 : 2; });
+  EXPECT_GT(WinExec("PROGMAN", SW_SHOWNORMAL), 31u);
+  win::detail::set_exec_handler(nullptr);
+  EXPECT_EQ(LOBYTE(LOWORD(GetVersion())), 3);
+  EXPECT_EQ(HIBYTE(LOWORD(GetVersion())), 10);
+}
+
+TEST_F(WinKernel, BeginProgramStartsFromNothing) {
+  make_logging_window("w");
+  GlobalAlloc(GMEM_MOVEABLE, 1000);
+  SetTimer(nullptr, 0, 10, nullptr);
+  PostMessage(nullptr, WM_USER, 0, 0);
+  win::frontend::end_program();
+  win::frontend::begin_program(test_resources(), 640, 480, 64 * 1024);
+  EXPECT_TRUE(win::frontend::window_tree().empty());
+  EXPECT_EQ(GlobalCompact(0), 65536u);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(FindWindow("LogWnd", nullptr), nullptr);
+  WNDCLASS wc{};
+  EXPECT_FALSE(GetClassInfo(nullptr, "LogWnd", &wc)) << "classes are gone too";
+  EXPECT_TRUE(GetClassInfo(nullptr, "button", &wc));
+}
+
+}  // namespace
+}  // namespace wintest
