@@ -394,3 +394,34 @@ TEST(AppMainWindow, BackupCommandRepaintsTheLastBackupLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of the load fails in turn (the heap is cut one byte short
+// of it): each time message 16 is shown and the program ends without saving.
+TEST(AppMainWindow, EachAllocationOfTheLoadCanFail) {
+  cfgtest::Root root = cfgtest::fresh_root();
+  set_default_header(root->header);
+  cfgtest::add_exclusion(root.get(), "*.A", "");
+  cfgtest::add_exclusion(root.get(), "*.B", "");
+  cfgtest::Bytes bytes = cfgtest::save(root.get());
+  const std::string file(bytes.begin(), bytes.end());
+  // In the loader's order: the file's buffer, the header, the first node of
+  // each list, the root, then the second exclusion entry of the parse.
+  const std::uint32_t sizes[] = {static_cast<std::uint32_t>(file.size()), sizeof(ConfigHeader), sizeof(SlotRecord),
+                                 sizeof(ConfigRecord), sizeof(ExclusionEntry), sizeof(ConfigRoot),
+                                 sizeof(ExclusionEntry)};
+  std::uint32_t before = 0;
+  for (std::size_t k = 0; k < std::size(sizes); ++k) {
+    SCOPED_TRACE(k);
+    vrtest::TestMachine m(vrtest::no_diskette(std::to_string(before + sizes[k] - 1)));
+    ASSERT_TRUE(m.ok()) << m.error();
+    m.write(CONFIG, file);
+    vrtest::RunResult r = run("msgbox \"Memory allocation error.\\r  Closing Vorlane Setup.\"\nclick \"OK\"\nend 0\n");
+    EXPECT_EQ(r.exit_code, 0) << r.log;
+    EXPECT_EQ(m.read(CONFIG), file);
+    before += sizes[k];  // the buffer stays allocated until the parse is over
+  }
+}
+
+}  // namespace
