@@ -422,6 +422,12 @@ TEST(AppMainWindow, EachAllocationOfTheLoadCanFail) {
     EXPECT_EQ(m.read(CONFIG), file);
     before += sizes[k];  // the buffer stays allocated until the parse is over
   }
+  // With just enough heap the program starts.
+  vrtest::TestMachine m(vrtest::no_diskette(std::to_string(before)));
+  ASSERT_TRUE(m.ok()) << m.error();
+  m.write(CONFIG, file);
+  vrtest::RunResult r = run("window \"Vorlane Lite\"\nmenu 125\nend 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.log;
 }
 
 }  // namespace
