@@ -30,6 +30,10 @@ BOOL win_help(HWND owner, LPCSTR file, UINT command, DWORD data);
 HWND show_help_view(const HelpView& view);
 // The help window of the running program, or null.
 HWND help_window();
+// Where the help window draws a topic's text (client coordinates).
+RECT help_body_rect(HWND hwnd);
+// The DrawText format of a topic's text.
+inline constexpr UINT help_body_format = 0x0010 | 0x0800 | 0x0040;  // DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS
 // Forgets the help window (without touching windows: a new program on this
 // thread starts with none) and the settings of earlier requests.
 void reset_help();

@@ -6,6 +6,8 @@
 #include "platform/shell/help_program.h"
 #include "platform/win/windows.h"
 
+static_assert(shell::detail::help_body_format == (DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS));
+
 namespace shell::detail {
 namespace {
 
@@ -32,8 +34,8 @@ void paint(HWND hwnd) {
   const HelpView& v = state().view;
   RECT title = {margin, text_top, client.right - margin, text_top + title_h};
   DrawText(dc, v.topic.title.c_str(), -1, &title, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-  RECT body = {margin, text_top + title_h + margin / 2, client.right - margin, client.bottom - margin};
-  DrawText(dc, v.topic.text.c_str(), -1, &body, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  RECT body = help_body_rect(hwnd);
+  DrawText(dc, v.topic.text.c_str(), -1, &body, help_body_format);
   EndPaint(hwnd, &ps);
 }
 
@@ -91,6 +93,12 @@ bool register_help_class() {
 
 }  // namespace
 
+RECT help_body_rect(HWND hwnd) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return RECT{margin, text_top + title_h + margin / 2, client.right - margin, client.bottom - margin};
+}
+
 HWND help_window() {
   HWND h = state().hwnd;
   // A new program on this thread starts with no windows at all.
@@ -104,7 +112,7 @@ HWND show_help_view(const HelpView& view) {
   if (!hwnd) {
     if (!register_help_class()) return nullptr;
     hwnd = CreateWindow(help_class_name, view.caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                        440, 320, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+                        600, 440, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
     if (!hwnd) return nullptr;
     state().hwnd = hwnd;
   } else {

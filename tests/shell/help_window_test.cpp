@@ -3,6 +3,8 @@
 // window and answers its message boxes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/shell/help_program.h"
@@ -136,6 +138,44 @@ TEST(ShellHelpProgram, MissingTopicOrFileIsToldAndFails) {
   )", counting_hooks());
   EXPECT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(results, (std::vector<BOOL>{FALSE, FALSE, TRUE, FALSE}));
+}
+
+// Every topic of the help files vrlite ships fits the help window without
+// being cut off at its bottom.
+TEST(ShellHelpProgram, ShippedTopicsFitTheWindow) {
+  vrtest::TestMachine machine;
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  std::string cut;
+  ui::script::Options o;
+  o.hooks["measure"] = [&](ui::script::HookContext&) {
+    HWND hwnd = shell::detail::help_window();
+    if (!hwnd) return false;
+    RECT body = shell::detail::help_body_rect(hwnd);
+    HDC dc = GetDC(hwnd);
+    for (const char* name : {"vrlite.hlp", "upgrade.hlp"}) {
+      std::ifstream in(std::string(VR_SOURCE_DIR) + "/vrlite/resources/" + name, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      for (const auto& [context, topic] : shell::parse_help_file(text.str()).topics) {
+        RECT r = body;
+        DrawText(dc, topic.text.c_str(), -1, &r, shell::detail::help_body_format | DT_CALCRECT);
+        if (r.bottom > body.bottom)
+          cut += std::string(name) + " " + std::to_string(context) + ": " + std::to_string(r.bottom - body.top) +
+                 " of " + std::to_string(body.bottom - body.top) + " pixels\n";
+      }
+    }
+    ReleaseDC(hwnd, dc);
+    return true;
+  };
+  vrtest::RunResult r = vrtest::run_program(program, R"(
+    menu 1
+    window "Test Help"
+    call measure
+    menu 7
+    end 0
+  )", o);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(cut, "");
 }
 
 }  // namespace
