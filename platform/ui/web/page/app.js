@@ -35,7 +35,10 @@ export async function post(path, body) {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
       credentials: 'same-origin',
     });
-    if (!res.ok && res.status !== 202) {
+    if (res.status === 409) {
+      // Input for a disabled window (behind a modal box): Windows beeps.
+      beep(0);
+    } else if (!res.ok && res.status !== 202) {
       let reason = `status ${res.status}`;
       try { reason = (await res.json()).error || reason; } catch (e) { /* not JSON */ }
       statusEl.textContent = `Refused: ${reason}`;
