@@ -139,8 +139,10 @@ int run_modal_loop(HWND dialog, HWND owner, std::vector<HWND> disabled_extra) {
     EnableWindow(owner, FALSE);
     guard.disabled.push_back(owner);
   }
-  if (Window* w = find_window(dialog); w && w->dialog) w->dialog->disabled = guard.disabled;
-  if (!IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+  Window* d = find_window(dialog);
+  if (d && d->dialog) d->dialog->disabled = guard.disabled;
+  // A dialog that ended during WM_INITDIALOG is never shown.
+  if (d && d->dialog && !d->dialog->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
   int result = -1;
   for (;;) {
     Window* w = find_window(dialog);

@@ -283,6 +283,30 @@ bool activate(HWND window) {
   });
 }
 
+bool close_window(HWND window) {
+  Window* w = find_window(window);
+  if (!w || is_child_window(*w) || !window_reachable(window)) return false;
+  return PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE;
+}
+
+bool end_session(bool* agreed) {
+  return post_deferred(nullptr, [agreed] {
+    std::vector<HWND> asked;
+    bool all = true;
+    for (HWND h : std::vector<HWND>(kernel().top_level.rbegin(), kernel().top_level.rend())) {
+      if (!find_window(h)) continue;
+      asked.push_back(h);
+      if (!SendMessage(h, WM_QUERYENDSESSION, 0, 0)) {
+        all = false;
+        break;
+      }
+    }
+    for (HWND h : asked)
+      if (find_window(h)) SendMessage(h, WM_ENDSESSION, all ? TRUE : FALSE, 0);
+    if (agreed) *agreed = all;
+  });
+}
+
 void set_instance_link(InstanceLink* link) { g_link = link; }
 
 }  // namespace win::frontend

@@ -139,6 +139,12 @@ bool choose_menu(HWND window, unsigned command_id);  // WM_COMMAND as the menu s
 bool list_select(HWND list, const std::vector<int>& indexes);  // as clicks would (notifications)
 bool move_window(HWND window, const RECT& rect);     // moving or resizing a top-level window
 bool activate(HWND window);                          // bring forward (the second start of a program)
+// The close box or Alt+F4 of a top-level window: WM_SYSCOMMAND SC_CLOSE.
+bool close_window(HWND window);
+// The end of the Windows session: WM_QUERYENDSESSION to every top-level window
+// and then WM_ENDSESSION (TRUE when all agreed, FALSE otherwise) to each that
+// was asked, at the program's next pump. *agreed, when given, receives the outcome.
+bool end_session(bool* agreed = nullptr);
 
 // ---------------------------------------------------------------------------
 // A program run on this thread. begin_program clears whatever an earlier run in
