@@ -248,9 +248,8 @@ void InstanceLock::accept_loop() {
   }
 }
 
-std::string RemoteInstance::ask(const std::string& request) {
-  // The first instance may still be starting: try for a few seconds.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+std::string RemoteInstance::ask(const std::string& request, std::chrono::milliseconds patience) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return "";
@@ -261,6 +260,7 @@ std::string RemoteInstance::ask(const std::string& request) {
       std::string reply;
       bool ok = read_line(fd, reply, 5000);
       ::close(fd);
+      if (ok) answered_ = true;
       return ok ? reply : "";
     }
     ::close(fd);
@@ -269,19 +269,25 @@ std::string RemoteInstance::ask(const std::string& request) {
   }
 }
 
+void RemoteInstance::remember(const std::vector<std::string>& reply) {
+  if (reply.size() == 2 && reply[0] != "error" && !reply[1].empty()) address_ = reply[1];
+}
+
 bool RemoteInstance::bring_forward(const std::string& class_name, const std::string& title) {
   auto clean = [](const std::string& s) {
     return s.find_first_of("\t\r\n") == std::string::npos && s.size() < 256;
   };
   if (!clean(class_name) || !clean(title)) return false;
-  std::string reply = ask("forward\t" + class_name + "\t" + title);
-  std::vector<std::string> parts = split_tabs(reply);
+  std::vector<std::string> parts =
+      split_tabs(ask("forward\t" + class_name + "\t" + title, std::chrono::seconds(answered_ ? 1 : 5)));
+  remember(parts);
   return parts[0] == "ok" || parts[0] == "busy";
 }
 
 std::string RemoteInstance::address() {
-  std::vector<std::string> parts = split_tabs(ask("address"));
-  return parts[0] == "ok" && parts.size() == 2 ? parts[1] : "";
+  // Once the first has answered, it may since have ended: do not wait long for it.
+  if (address_.empty()) remember(split_tabs(ask("address", std::chrono::milliseconds(answered_ ? 200 : 5000))));
+  return address_;
 }
 
 }  // namespace ui::detail

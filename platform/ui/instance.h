@@ -5,8 +5,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win/frontend.h"
 
@@ -52,13 +54,18 @@ class RemoteInstance : public win::frontend::InstanceLink {
  public:
   explicit RemoteInstance(std::string socket_path) : socket_path_(std::move(socket_path)) {}
   bool bring_forward(const std::string& class_name, const std::string& title) override;
-  // The first instance's page address ("" when it has none, e.g. under the script front end).
+  // The first instance's page address ("" when it has none, e.g. under the
+  // script front end). Remembered from every answer, asked for when unknown.
   std::string address();
 
  private:
-  // Sends one request line, returns the reply line ("" when there is none).
-  std::string ask(const std::string& request);
+  // Sends one request line, returns the reply line ("" when there is none),
+  // trying to connect for up to patience (the first may still be starting).
+  std::string ask(const std::string& request, std::chrono::milliseconds patience);
+  void remember(const std::vector<std::string>& reply);
   std::string socket_path_;
+  std::string address_;
+  bool answered_ = false;  // the first instance has answered once
 };
 
 // Finds the top-level window of that class (case-insensitive) and title and

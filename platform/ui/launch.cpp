@@ -96,6 +96,7 @@ int launch(int argc, char** argv, const machine::Program& program) {
   int code = 0;
   if (instance == detail::InstanceLock::Result::later) {
     detail::RemoteInstance remote(lock.socket_path());
+    remote.address();  // now, while the first surely runs
     win::frontend::set_instance_link(&remote);
     detail::set_program_start(handle, previous_instance_handle());
     if (options.front == detail::LaunchOptions::Front::script) {

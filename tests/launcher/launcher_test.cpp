@@ -12,7 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ui/instance.h"
 #include "platform/ui/launch_options.h"
+#include "platform/ui/program_start.h"
 #include "tests/ui_web/test_machine.h"
 
 extern char** environ;
@@ -60,6 +62,43 @@ TEST(LauncherOptions, Refused) {
     EXPECT_FALSE(parse(args, o, error)) << joined;
     EXPECT_FALSE(error.empty()) << joined;
   }
+}
+
+TEST(LauncherInstance, RunFolder) {
+  using ui::detail::run_folder_of;
+  EXPECT_EQ(run_folder_of("/r/run", "/m/test.ini", "/m"), "/r/run");
+  EXPECT_EQ(run_folder_of("", "/m/test.ini", "/m"), "/m/test.run");
+  EXPECT_EQ(run_folder_of("", "", "/m"), "/m/run");
+}
+
+// The lock and the socket in one process: a second lock is refused while the
+// first is held, a socket file left by a dead instance is replaced, paths too
+// long for a socket name still work, and the address comes back.
+TEST(LauncherInstance, LockAndSocket) {
+  webtest::TestMachine m;
+  webtest::make_test_machine(m);
+  const std::string short_folder = m.folder + "/run";
+  const std::string long_folder = m.folder + "/" + std::string(120, 'x');
+  for (const std::string& folder : {short_folder, long_folder}) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/prog.sock") << "left over";
+    ui::detail::InstanceLock first, second;
+    std::string error;
+    ASSERT_EQ(first.acquire(folder, "prog", error), ui::detail::InstanceLock::Result::first) << error;
+    EXPECT_EQ(second.acquire(folder, "prog", error), ui::detail::InstanceLock::Result::later);
+    ASSERT_TRUE(first.serve(error)) << error;
+    ui::detail::set_page_address("http://127.0.0.1:1/?k=test");
+    ui::detail::RemoteInstance remote(first.socket_path());
+    EXPECT_EQ(remote.address(), "http://127.0.0.1:1/?k=test") << folder.size();
+    // Names that would break the one-line protocol are not sent.
+    EXPECT_FALSE(remote.bring_forward("Class\tX", "Title"));
+    ui::detail::set_page_address("");
+    first.stop();
+  }
+  // Released with its holder: the next one is first again.
+  ui::detail::InstanceLock again;
+  std::string error;
+  EXPECT_EQ(again.acquire(short_folder, "prog", error), ui::detail::InstanceLock::Result::first);
 }
 
 // A process of the test program under the launcher, its output in a file.
