@@ -112,6 +112,7 @@ struct Window {
   bool needs_erase = false;
   RECT update{};  // client coordinates, the bounding rectangle of the update region
   std::vector<frontend::DrawOp> picture;
+  std::size_t background_ops = 0;  // the picture's first operations come from WM_ERASEBKGND
   // Controls and dialogs.
   ButtonState button;
   EditState edit;

@@ -85,8 +85,10 @@ void clear_picture(Window& w) {
 void add_draw_op(HWND hwnd, frontend::DrawOp op) {
   Window* w = find_window(hwnd);
   if (!w) return;
-  if (w->picture.size() >= kPictureLimit)  // drawing outside WM_PAINT, endlessly: keep the newer half
+  if (w->picture.size() >= kPictureLimit) {  // drawing outside WM_PAINT, endlessly: keep the newer half
     w->picture.erase(w->picture.begin(), w->picture.begin() + static_cast<std::ptrdiff_t>(kPictureLimit / 2));
+    w->background_ops = 0;
+  }
   w->picture.push_back(std::move(op));
   notify_change();
 }
@@ -156,12 +158,25 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   w->needs_paint = false;
   w->needs_erase = false;
   w->update = RECT{0, 0, 0, 0};
-  if (whole) clear_picture(*w);
+  if (whole) {
+    // Without erasing, the old background stays on the screen under the new drawing.
+    if (erase || w->background_ops > w->picture.size()) {
+      clear_picture(*w);
+      w->background_ops = 0;
+    } else if (w->picture.size() > w->background_ops) {
+      w->picture.resize(w->background_ops);
+      notify_change();
+    }
+  }
   HDC dc = GetDC(hwnd);
   paint->hdc = dc;
   paint->rcPaint = update;
   paint->fErase = TRUE;
-  if (erase) paint->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  if (erase) {
+    std::size_t before = w->picture.size();
+    paint->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    if (whole && (w = find_window(hwnd))) w->background_ops = w->picture.size() - before;
+  }
   return dc;
 }
 

@@ -63,10 +63,17 @@ TEST_F(WinGdiPanel, PaintingRecordsThePicture) {
   EXPECT_EQ(p[3].text, "Title");
   EXPECT_EQ(p[3].format, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
 
-  // A full repaint starts a new picture; a partial one adds to it.
+  // A full repaint starts a new picture; a partial one adds to it. Without
+  // erasing, the old background stays under the new drawing.
   InvalidateRect(w, nullptr, TRUE);
   pump();
   EXPECT_EQ(picture(w).size(), 4u);
+  InvalidateRect(w, nullptr, FALSE);
+  pump();
+  p = picture(w);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0].kind, K::fill_rect);
+  EXPECT_EQ(p[3].text, "Title");
   RECT part{0, 0, 10, 10};
   InvalidateRect(w, &part, FALSE);
   pump();
