@@ -122,39 +122,62 @@ void flush_out(ImplodeState& s) {
   s.out_len = 0;
 }
 
-// Appends n (<= 32) bits, LSB first. Whole bytes go to out[] at once (the
-// store may run 8 bytes ahead into the slack; only complete bytes count).
-inline void put_bits(ImplodeState& s, uint32_t value, unsigned n) {
-  s.bitbuf |= static_cast<uint64_t>(value) << s.bitcount;
-  s.bitcount += n;
-  std::memcpy(s.out + s.out_len, &s.bitbuf, 8);  // little-endian host
-  const unsigned bytes = s.bitcount >> 3;
-  s.out_len += bytes;
-  s.bitbuf >>= bytes * 8;
-  s.bitcount &= 7;
-  if (s.out_len >= OUT_SIZE) flush_out(s);
-}
+// The bit writer works on a copy of the state's bit buffer held in locals
+// (the byte stores into out[] would otherwise force it back to memory after
+// every symbol); take() and give() move it in and out of the state.
+struct BitWriter {
+  ImplodeState& s;
+  uint64_t bitbuf;
+  unsigned bitcount;
+  unsigned out_len;
 
-inline void put_literal(ImplodeState& s, uint8_t byte) { put_bits(s, static_cast<uint32_t>(byte) << 1, 9); }
+  explicit BitWriter(ImplodeState& st) : s(st), bitbuf(st.bitbuf), bitcount(st.bitcount), out_len(st.out_len) {}
+  void give() {
+    s.bitbuf = bitbuf;
+    s.bitcount = bitcount;
+    s.out_len = out_len;
+  }
 
-inline void put_copy(ImplodeState& s, unsigned len, unsigned dist) {
-  const Code lc = LENGTH_CODES.of[len];
-  const unsigned low_bits = len == 2 ? 2 : s.k;
-  const unsigned h = (dist - 1) >> low_bits;
-  const Code dc = DISTANCE_CODES.of[h];
-  uint32_t v = 1u | (static_cast<uint32_t>(lc.value) << 1);
-  unsigned n = 1 + lc.bits;
-  v |= static_cast<uint32_t>(dc.value) << n;
-  n += dc.bits;
-  v |= ((dist - 1) & ((1u << low_bits) - 1)) << n;
-  n += low_bits;
-  put_bits(s, v, n);
-}
+  // Appends n (<= 32) bits, LSB first. Whole bytes go to out[] at once (the
+  // store may run 8 bytes ahead into the slack; only complete bytes count).
+  void put_bits(uint32_t value, unsigned n) {
+    bitbuf |= static_cast<uint64_t>(value) << bitcount;
+    bitcount += n;
+    std::memcpy(s.out + out_len, &bitbuf, 8);  // little-endian host
+    const unsigned bytes = bitcount >> 3;
+    out_len += bytes;
+    bitbuf >>= bytes * 8;
+    bitcount &= 7;
+    if (out_len >= OUT_SIZE) {
+      s.out_len = out_len;
+      flush_out(s);
+      out_len = 0;
+    }
+  }
+
+  void put_literal(uint8_t byte) { put_bits(static_cast<uint32_t>(byte) << 1, 9); }
+
+  void put_copy(unsigned len, unsigned dist, unsigned k) {
+    const Code lc = LENGTH_CODES.of[len];
+    const unsigned low_bits = len == 2 ? 2 : k;
+    const Code dc = DISTANCE_CODES.of[(dist - 1) >> low_bits];
+    uint32_t v = 1u | (static_cast<uint32_t>(lc.value) << 1);
+    unsigned n = 1 + lc.bits;
+    v |= static_cast<uint32_t>(dc.value) << n;
+    n += dc.bits;
+    v |= ((dist - 1) & ((1u << low_bits) - 1)) << n;
+    n += low_bits;
+    put_bits(v, n);
+  }
+};
 
 void put_end(ImplodeState& s) {
+  BitWriter w(s);
   const Code lc = LENGTH_CODES.of[END_LENGTH];
-  put_bits(s, 1u | (static_cast<uint32_t>(lc.value) << 1), 1 + lc.bits);
-  if (s.bitcount > 0) s.out[s.out_len++] = static_cast<uint8_t>(s.bitbuf);  // padded with zero bits
+  w.put_bits(1u | (static_cast<uint32_t>(lc.value) << 1), 1 + lc.bits);
+  if (w.bitcount > 0) s.out[w.out_len++] = static_cast<uint8_t>(w.bitbuf);  // padded with zero bits
+  w.bitcount = 0;
+  w.give();
   flush_out(s);
 }
 
@@ -337,13 +360,17 @@ void encode_segment(ImplodeState& s) {
     at -= l;
   }
   node[0] = make_node(0, step_len, step_dist);
+  BitWriter w(s);
+  const uint8_t* const data = s.buf + s.pos;
+  const unsigned k = s.k;
   for (unsigned j = 0; j < end; j += node_len(node[j])) {
     if (node_len(node[j]) == 1) {
-      put_literal(s, s.buf[s.pos + j]);
+      w.put_literal(data[j]);
     } else {
-      put_copy(s, node_len(node[j]), node_dist(node[j]));
+      w.put_copy(node_len(node[j]), node_dist(node[j]), k);
     }
   }
+  w.give();
   s.pos += end;
 }
 
