@@ -1047,7 +1047,14 @@ ATOM DeleteAtom(ATOM atom);
 ATOM FindAtom(LPCSTR name);
 UINT GetAtomName(ATOM atom, LPSTR buffer, int size);
 
-// DDE: packing of WM_DDE_* lParams (the 16-bit form: LOWORD, HIWORD).
+// DDE. lParam of the DDE messages: two values packed as low | high << 16 on
+// this host, so that a 16-bit value (atom, status word) and the handle of a
+// movable memory block (GMEM_MOVEABLE | GMEM_DDESHARE, as DDE wants) both fit. WM_DDE_INITIATE and its WM_DDE_ACK: (application atom, topic
+// atom), which MAKELPARAM also gives; WM_DDE_EXECUTE: (0, command block);
+// WM_DDE_ACK of an execute: (status word, command block); WM_DDE_TERMINATE: 0.
+LPARAM PackDDElParam(UINT message, UINT_PTR low, UINT_PTR high);
+BOOL UnpackDDElParam(UINT message, LPARAM lParam, UINT_PTR* low, UINT_PTR* high);
+BOOL FreeDDElParam(UINT message, LPARAM lParam);
 struct DDEACK {
   unsigned bAppReturnCode : 8;
   unsigned reserved : 6;

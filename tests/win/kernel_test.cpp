@@ -27,6 +27,18 @@ TEST_F(WinKernel, AtomsCountTheirUsesAndCompareWithoutCase) {
   EXPECT_EQ(GlobalFindAtom("local"), 0) << "the local table is apart";
 }
 
+TEST_F(WinKernel, DdeParametersCarryAtomsAndMemoryHandles) {
+  ATOM app = GlobalAddAtom("PROGMAN"), topic = GlobalAddAtom("PROGMAN");
+  EXPECT_EQ(PackDDElParam(WM_DDE_INITIATE, app, topic), MAKELPARAM(app, topic));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 32);
+  LPARAM ack = PackDDElParam(WM_DDE_ACK, 0x8000, reinterpret_cast<UINT_PTR>(block));
+  UINT_PTR status = 0, handle = 0;
+  UnpackDDElParam(WM_DDE_ACK, ack, &status, &handle);
+  EXPECT_EQ(status, 0x8000u);
+  EXPECT_EQ(reinterpret_cast<HGLOBAL>(handle), block);
+  GlobalFree(block);
+}
+
 TEST_F(WinKernel, StringsIconsAndCursors) {
   char buffer[8];
   EXPECT_EQ(LoadString(instance, 10, buffer, sizeof buffer), 7);
