@@ -102,8 +102,13 @@ int launch(int argc, char** argv, const machine::Program& program) {
     if (options.front == detail::LaunchOptions::Front::script) {
       code = run_script(program, script, std::cerr);
     } else {
-      // The program finds the first instance and ends; no page of its own.
-      code = detail::run_win_main(program);
+      // Usually the program hands over to the first instance and ends without
+      // a window; one that goes on gets a page of its own.
+      WebOptions web;
+      web.port = 0;  // the first holds the chosen port
+      web.open_browser = options.open_browser;
+      web.announce_at_once = false;
+      code = run_web(program, web);
     }
     win::frontend::set_instance_link(nullptr);
     std::string address = remote.address();

@@ -23,6 +23,9 @@ int run_script(const machine::Program& program, const std::string& script, std::
 struct WebOptions {
   int port = 0;              // 0: a free port
   bool open_browser = true;  // open the address in the user's browser
+  // false: print (and open) the address only once the program shows a window
+  // (a second start, which usually just hands over to the first and ends).
+  bool announce_at_once = true;
 };
 // Runs the program with the web front end: serves its screen on 127.0.0.1 and
 // prints the address (with its secret) to standard output.

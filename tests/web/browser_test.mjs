@@ -175,9 +175,13 @@ async function vrliteTests(browser) {
   });
 
   await test('a second start brings the first forward and prints its address', async () => {
-    const second = spawnSync(binary, ['--machine', machine.file, '--no-browser'], { encoding: 'utf8', timeout: 20000 });
+    // Even asked for the first one's port, the second start hands over and ends.
+    const port = /:(\d+)\//.exec(program.address)[1];
+    const second = spawnSync(binary, ['--machine', machine.file, '--no-browser', '--port', port],
+      { encoding: 'utf8', timeout: 20000 });
     assert(second.status === 0, `second start ended with ${second.status}: ${second.stdout}${second.stderr}`);
     assert(second.stdout.includes(program.address), `second start printed: ${second.stdout}`);
+    assert(!second.stdout.includes('the screen is at'), `second start offered a page: ${second.stdout}`);
     await waitFor(page, (sel) => document.querySelector(sel)?.classList.contains('active'), main);
   });
 

@@ -29,9 +29,16 @@ int run_web(const machine::Program& program, const WebOptions& options) {
   }
   std::string address = server.address();
   detail::set_page_address(address);
-  std::cout << program.name << ": the screen is at " << address << std::endl;
   std::string browser_files;
-  if (options.open_browser) browser_files = web::open_in_browser(address);
+  auto announce = [&] {
+    std::cout << program.name << ": the screen is at " << address << std::endl;
+    if (options.open_browser) browser_files = web::open_in_browser(address);
+  };
+  if (options.announce_at_once) {
+    announce();
+  } else {
+    front_end.on_first_window(announce);
+  }
 
   win::frontend::set_front_end(&front_end);
   int code = detail::run_win_main(program);

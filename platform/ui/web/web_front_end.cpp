@@ -1,6 +1,9 @@
 // Publishing the screen from the UI thread.
 #include "platform/ui/web/web_front_end.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/machine/machine.h"
 #include "platform/ui/web/actions.h"
 #include "platform/ui/web/snapshot.h"
@@ -32,6 +35,11 @@ RECT client_rect(const win::frontend::WindowInfo& w) {
 }  // namespace
 
 std::string current_snapshot(std::uint64_t beeps, unsigned last_beep) {
+  return current_snapshot(win::frontend::window_tree(), beeps, last_beep);
+}
+
+std::string current_snapshot(const std::vector<win::frontend::WindowInfo>& tree, std::uint64_t beeps,
+                             unsigned last_beep) {
   ScreenFacts screen;
   const machine::Machine& m = machine::current();
   screen.width = m.screen_width;
@@ -43,14 +51,19 @@ std::string current_snapshot(std::uint64_t beeps, unsigned last_beep) {
   screen.diskettes = machine::diskettes();
   screen.images = machine::images();
   screen.blank_formats = blank_formats();
-  return snapshot_json(win::frontend::window_tree(), screen, client_rect, image_key);
+  return snapshot_json(tree, screen, client_rect, image_key);
 }
 
 void WebFrontEnd::publish() {
   published_count_ = win::frontend::change_count();
   dirty_ = false;
   last_publish_ = std::chrono::steady_clock::now();
-  slot_.publish(current_snapshot(beeps_, last_beep_));
+  std::vector<win::frontend::WindowInfo> tree = win::frontend::window_tree();
+  slot_.publish(current_snapshot(tree, beeps_, last_beep_));
+  if (first_window_) {
+    bool shown = std::any_of(tree.begin(), tree.end(), [](const auto& w) { return w.parent == nullptr && w.visible; });
+    if (shown) std::exchange(first_window_, nullptr)();
+  }
 }
 
 void WebFrontEnd::publish_if_changed(bool idle) {

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/web/state_slot.h"
 #include "platform/win/frontend.h"
@@ -21,6 +24,8 @@ class WebFrontEnd : public win::frontend::FrontEnd {
   void mark_dirty() { dirty_ = true; }
   // Publishes now, whatever changed (UI thread).
   void publish();
+  // Called once, at the first publish that holds a visible window.
+  void on_first_window(std::function<void()> callback) { first_window_ = std::move(callback); }
 
   static constexpr std::chrono::milliseconds busy_interval{50};
 
@@ -32,9 +37,12 @@ class WebFrontEnd : public win::frontend::FrontEnd {
   std::uint64_t beeps_ = 0;
   unsigned last_beep_ = 0;
   std::chrono::steady_clock::time_point last_publish_{};
+  std::function<void()> first_window_;
 };
 
 // The snapshot of the screen as it is now (UI thread).
 std::string current_snapshot(std::uint64_t beeps, unsigned last_beep);
+std::string current_snapshot(const std::vector<win::frontend::WindowInfo>& tree, std::uint64_t beeps,
+                             unsigned last_beep);
 
 }  // namespace ui::web
