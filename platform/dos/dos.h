@@ -121,6 +121,8 @@ unsigned _dos_setftime(int handle, unsigned date, unsigned time);
 unsigned _dos_getfileattr(const char* path, unsigned* attributes);
 unsigned _dos_setfileattr(const char* path, unsigned attributes);  // exact value, unmasked
 
+// _O_TEXT and _O_BINARY are accepted; the handle calls always pass bytes through
+// unchanged (DOS text mode is the streams' business: fopen below).
 int _open(const char* path, unsigned oflag, unsigned pmode = _S_IREAD | _S_IWRITE);  // handle or -1
 int _read(int handle, void* buffer, unsigned count);         // bytes read, 0 at end, -1
 int _write(int handle, const void* buffer, unsigned count);  // bytes written (short: full), -1
