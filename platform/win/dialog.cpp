@@ -77,6 +77,14 @@ HWND create_dialog_indirect(const res::DialogTemplate& tpl, HWND owner, DLGPROC 
     y = p.y;
   }
   auto& k = kernel();
+  if (!child) {
+    // Kept on the screen, as Windows moves a dialog that would leave it.
+    int w = r.right - r.left, h = r.bottom - r.top;
+    int left = std::clamp(x + r.left, 0, std::max(0, k.screen_width - w));
+    int top = std::clamp(y + r.top, 0, std::max(0, k.screen_height - h));
+    x = left - r.left;
+    y = top - r.top;
+  }
   k.creating_dialog = true;
   HWND hwnd = CreateWindowEx(ex_style, cls.c_str(), tpl.caption ? tpl.caption : "", style, x + r.left, y + r.top,
                              r.right - r.left, r.bottom - r.top, child ? owner : top_owner,

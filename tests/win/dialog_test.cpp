@@ -154,11 +154,40 @@ TEST_F(WinDialog, DialogUnitsUseTheSystemFontBaseUnits) {
   GetClientRect(dlg, &client);
   EXPECT_EQ(client.right, 320);
   EXPECT_EQ(client.bottom, 200);
+  RECT outer{};
+  GetWindowRect(dlg, &outer);
+  EXPECT_EQ(outer.left, 20 * 2 - GetSystemMetrics(SM_CXDLGFRAME)) << "x, y place the client area";
   RECT du{0, 0, 4, 8};
   MapDialogRect(dlg, &du);
   EXPECT_EQ(du.right, 8);
   EXPECT_EQ(du.bottom, 16);
   DestroyWindow(dlg);
+}
+
+TEST_F(WinDialog, IconStaticsPaintTheirIcon) {
+  HWND dlg = CreateDialog(instance, "AboutBox", nullptr, logging_dialog);
+  ASSERT_TRUE(dlg);
+  ShowWindow(dlg, SW_SHOW);
+  pump(dlg);
+  HWND icon = GetWindow(dlg, GW_CHILD);
+  auto info = win::frontend::window_info(icon);
+  ASSERT_EQ(info.picture.size(), 1u);
+  EXPECT_EQ(info.picture[0].kind, win::frontend::DrawOp::Kind::icon);
+  EXPECT_EQ(info.picture[0].image, &test_resources()->icons[0]);
+  EXPECT_EQ(info.rect.right - info.rect.left, 2) << "an icon static takes its icon's size";
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 20));
+  DestroyWindow(dlg);
+}
+
+TEST_F(WinDialog, DialogsStayOnTheScreen) {
+  HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  MoveWindow(owner, 500, 400, 300, 200, TRUE);
+  HWND dlg = CreateDialog(instance, "TESTDLG", owner, logging_dialog);
+  RECT r{};
+  GetWindowRect(dlg, &r);
+  EXPECT_LE(r.right, 640);
+  EXPECT_LE(r.bottom, 480);
+  EXPECT_GE(r.left, 0);
 }
 
 TEST_F(WinDialog, ModelessDialogsAndTheirItems) {

@@ -40,7 +40,14 @@ const win::res::ControlTemplate group_controls[] = {
 const win::res::ControlTemplate nested_controls[] = {
     {"BUTTON", "OK", IDOK, 10, 10, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
 };
+const win::res::ControlTemplate about_controls[] = {
+    {"STATIC", "ICON1", -1, 8, 8, 0, 0, WS_CHILD | WS_VISIBLE | SS_ICON, 0},
+    {"STATIC", "About", 0xFFFF, 40, 8, 80, 10, WS_CHILD | WS_VISIBLE | SS_LEFT, 0},
+    {"BUTTON", "OK", 20, 40, 30, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+};
 const win::res::DialogTemplate dialogs[] = {
+    {{"ABOUTBOX", 0}, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 10, 10, 130, 50, "About", nullptr, nullptr, nullptr,
+     0, about_controls, std::size(about_controls)},
     {{"TESTDLG", 0}, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 20, 20, 160, 100, "Test", nullptr,
      nullptr, "Helv", 8, test_controls, std::size(test_controls)},
     {{"GROUPS", 0}, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 10, 10, 150, 80, "Groups", nullptr, nullptr, nullptr, 0,

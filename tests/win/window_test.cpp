@@ -41,8 +41,14 @@ TEST_F(WinWindow, CreateAndDestroyWindowSendTheirMessagesInOrder) {
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+LPVOID create_param = nullptr;
+std::vector<HWND> broadcast_seen;
+
 LRESULT refuse_create(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) return -1;
+  if (message == WM_CREATE) {
+    create_param = reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams;
+    return -1;
+  }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -53,7 +59,9 @@ TEST_F(WinWindow, CreateFailsForUnknownClassesAndRefusedCreation) {
   wc.lpszClassName = "Refuser";
   ASSERT_TRUE(RegisterClass(&wc));
   EXPECT_FALSE(RegisterClass(&wc)) << "a second class of the same name";
-  EXPECT_EQ(CreateWindow("refuser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr), nullptr);
+  int param = 0;
+  EXPECT_EQ(CreateWindow("refuser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, &param), nullptr);
+  EXPECT_EQ(create_param, &param) << "WM_CREATE carries the CREATESTRUCT";
   EXPECT_TRUE(win::frontend::window_tree().empty());
 }
 
@@ -156,6 +164,28 @@ TEST_F(WinWindow, ShowEnableAndActivate) {
   EXPECT_EQ(GetActiveWindow(), a);
   ShowWindow(a, SW_HIDE);
   EXPECT_EQ(GetActiveWindow(), b) << "hiding the active window activates the next";
+}
+
+LRESULT broadcast_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DDE_INITIATE) broadcast_seen.push_back(hwnd);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(WinWindow, BroadcastsReachEveryTopLevelWindow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = broadcast_proc;
+  wc.lpszClassName = "Listener";
+  RegisterClass(&wc);
+  HWND a = CreateWindow("Listener", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
+  HWND b = CreateWindow("Listener", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
+  CreateWindow("Listener", "", WS_CHILD, 0, 0, 1, 1, a, nullptr, instance, nullptr);
+  broadcast_seen.clear();
+  SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, 0, 0);
+  EXPECT_EQ(broadcast_seen, (std::vector<HWND>{b, a})) << "top-level windows only, top first";
+  broadcast_seen.clear();
+  PostMessage(HWND_BROADCAST, WM_DDE_INITIATE, 0, 0);
+  pump();
+  EXPECT_EQ(broadcast_seen.size(), 2u);
 }
 
 class Link : public win::frontend::InstanceLink {
