@@ -268,6 +268,19 @@ async function controlTests(browser) {
     }, [main, before.x]);
   });
 
+  await test('resizing a window by its frame', async () => {
+    const before = await page.locator(main).boundingBox();
+    const p = await pointAt(page, `${main} .resize-grip`);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await page.mouse.move(p.x + 40, p.y + 30, { steps: 3 });
+    await page.mouse.up();
+    await waitFor(page, ([sel, w, h]) => {
+      const r = document.querySelector(sel)?.getBoundingClientRect();
+      return r && Math.abs(r.width - w - 40) < 2 && Math.abs(r.height - h - 30) < 2;
+    }, [main, before.width, before.height]);
+  });
+
   await page.close();
   program.child.kill('SIGTERM');
 }
