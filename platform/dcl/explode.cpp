@@ -22,7 +22,7 @@ namespace {
 constexpr unsigned IN_SIZE = 2048;
 constexpr unsigned HISTORY = MAX_DICT;
 constexpr unsigned FLUSH_AT = HISTORY + 4096;           // output pending before a write
-constexpr unsigned OUT_SIZE = FLUSH_AT + MAX_MATCH + 8;  // + one copy, + block-copy overshoot
+constexpr unsigned OUT_SIZE = FLUSH_AT + MAX_MATCH + 16;  // + one copy, + block-copy overshoot
 constexpr unsigned MAX_SYMBOL_BITS = 1 + 7 + 8 + 8 + 6;
 
 struct ExplodeState {
@@ -104,10 +104,17 @@ void slide_output(ExplodeState& s) {
 }
 
 // Copies len bytes from distance bytes back; the regions may overlap (a short
-// distance repeats a pattern), and the destination has 8 bytes of slack.
+// distance repeats a pattern), and the destination has 16 bytes of slack.
 inline void copy_match(uint8_t* dst, unsigned distance, unsigned len) {
   const uint8_t* src = dst - distance;
-  if (distance >= 8) {
+  if (distance >= 16) {
+    uint8_t* end = dst + len;
+    do {
+      std::memcpy(dst, src, 16);
+      dst += 16;
+      src += 16;
+    } while (dst < end);
+  } else if (distance >= 8) {
     uint8_t* end = dst + len;
     do {
       std::memcpy(dst, src, 8);
@@ -121,10 +128,10 @@ inline void copy_match(uint8_t* dst, unsigned distance, unsigned len) {
   }
 }
 
-// Length codes by the next 7 stream bits: base length, code bits, extra bits.
+// Length codes by the 7 stream bits after the flag: base length, bits up to the extra bits, extra bits.
 struct LengthEntry {
   uint16_t base;
-  uint8_t code_bits;
+  uint8_t used;  // flag and code bits
   uint8_t extra;
 };
 constexpr auto make_length_entries() {
@@ -133,7 +140,7 @@ constexpr auto make_length_entries() {
   } t;
   for (unsigned i = 0; i < 128; ++i) {
     const Decoded d = LENGTH_DECODE.at[i];
-    t.at[i] = LengthEntry{LEN_BASE[d.symbol], d.bits, LEN_EXTRA[d.symbol]};
+    t.at[i] = LengthEntry{LEN_BASE[d.symbol], static_cast<uint8_t>(1 + d.bits), LEN_EXTRA[d.symbol]};
   }
   return t;
 }
@@ -157,8 +164,9 @@ unsigned run(ExplodeState& s) {
   unsigned op = s.out_pos;
   unsigned start = s.out_start;
   unsigned ip = s.in_pos;
+  unsigned il = s.in_len;
   for (;;) {
-    if (s.in_len - ip >= 8) {
+    if (il - ip >= 8) {
       uint64_t word;
       std::memcpy(&word, s.in + ip, 8);  // little-endian host
       bb |= word << bc;
@@ -172,6 +180,7 @@ unsigned run(ExplodeState& s) {
       bb = s.bitbuf;
       bc = s.bitcount;
       ip = s.in_pos;
+      il = s.in_len;
     }
     if ((bb & 1) == 0) {  // literal: flag and 8 bits
       if (bc < 9) return CMP_BAD_DATA;
@@ -185,7 +194,7 @@ unsigned run(ExplodeState& s) {
       }
     } else {
       const LengthEntry le = LENGTH_ENTRIES.at[(bb >> 1) & 0x7f];
-      unsigned used = 1 + le.code_bits;
+      unsigned used = le.used;
       const unsigned len = le.base + static_cast<unsigned>((bb >> used) & ((1u << le.extra) - 1));
       used += le.extra;
       if (len == END_LENGTH) {
