@@ -385,6 +385,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (w->destroying) return TRUE;
   w->destroying = true;
   bool top = !is_child_window(*w);
+  HWND owner = top ? w->owner : nullptr;
   std::vector<HWND> subtree;
   collect_subtree(hwnd, subtree);
 
@@ -429,7 +430,14 @@ BOOL DestroyWindow(HWND hwnd) {
     k.windows.erase(reinterpret_cast<std::uintptr_t>(h));
   }
   if (k.focus && !find_window(k.focus)) k.focus = nullptr;
-  if (was_active || !k.active) after_window_gone(hwnd);
+  if (was_active || !k.active) {
+    // The owner takes over, when it can.
+    Window* o = find_window(owner);
+    if (o && !o->destroying && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
+      activate_window(owner, true);
+    else
+      after_window_gone(hwnd);
+  }
   notify_change();
   return TRUE;
 }
@@ -608,12 +616,13 @@ HWND SetFocus(HWND hwnd) {
   }
   if (hwnd == old) return old;
   HWND top = top_level_of(hwnd);
-  if (Window* tw = find_window(top); tw && !(tw->style & WS_VISIBLE)) {
+  Window* tw = find_window(top);
+  if (tw && !(tw->style & WS_VISIBLE) && tw->dialog) {
     // A hidden dialog keeps the control for when it is shown and activated.
-    if (tw->dialog) tw->dialog->saved_focus = hwnd;
+    tw->dialog->saved_focus = hwnd;
     return old;
   }
-  if (top != k.active) {
+  if (top != k.active && tw && (tw->style & WS_VISIBLE)) {
     activate_window(top, false);
     if (k.focus == hwnd) return old;
   }

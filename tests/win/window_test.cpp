@@ -164,6 +164,15 @@ TEST_F(WinWindow, ShowEnableAndActivate) {
   EXPECT_EQ(GetActiveWindow(), a);
   ShowWindow(a, SW_HIDE);
   EXPECT_EQ(GetActiveWindow(), b) << "hiding the active window activates the next";
+
+  // A destroyed popup hands the activation to its owner, not to the topmost window.
+  ShowWindow(a, SW_SHOW);
+  HWND popup = CreateWindow("LogWnd", "popup", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, a, nullptr, instance, nullptr);
+  SetActiveWindow(b);
+  SetActiveWindow(popup);
+  ASSERT_EQ(GetActiveWindow(), popup);
+  DestroyWindow(popup);
+  EXPECT_EQ(GetActiveWindow(), a);
 }
 
 LRESULT broadcast_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
