@@ -16,6 +16,7 @@ Volume::Volume(std::unique_ptr<Backing> b, dos::detail::DriveKind k, bool ro)
     : backing(std::move(b)), kind(k), read_only(ro) {}
 
 int Volume::mount() {
+  last_data_ = nullptr;
   cache_.clear();
   dirty_.clear();
   ++generation;
@@ -57,8 +58,13 @@ bool Volume::load_range(std::uint32_t first, std::uint32_t count) {
 }
 
 std::uint8_t* Volume::sector(std::uint32_t s) {
+  if (last_data_ && s == last_sector_) return last_data_;
   auto it = cache_.find(s);
-  if (it != cache_.end()) return it->second.data.get();
+  if (it != cache_.end()) {
+    last_sector_ = s;
+    last_data_ = it->second.data.get();
+    return last_data_;
+  }
   if (s >= layout.total_sectors) return nullptr;
   bool ok;
   if (s >= layout.root_start && s < layout.data_start) {
@@ -92,6 +98,7 @@ void Volume::zero_cluster(std::uint32_t cluster) {
 }
 
 void Volume::forget_cluster(std::uint32_t cluster) {
+  last_data_ = nullptr;
   std::uint32_t first = layout.cluster_sector(cluster);
   for (std::uint32_t i = 0; i < layout.sectors_per_cluster; ++i) cache_.erase(first + i);
 }

@@ -132,6 +132,9 @@ class Volume {
   const std::uint8_t* known_sector(std::uint32_t s) const;
 
   std::unordered_map<std::uint32_t, Cached> cache_;
+  // The sector looked up last: directory scans ask for it entry after entry.
+  std::uint32_t last_sector_ = 0;
+  std::uint8_t* last_data_ = nullptr;
   std::vector<std::uint32_t> dirty_;
   bool touched_ = false;  // the image was written since the last note_own_writes
 };
