@@ -171,7 +171,6 @@ void reset_gdi() {
   auto& k = kernel();
   k.dcs.clear();
   k.gdi_objects.clear();
-  k.next_gdi = 0x20000;
   auto make = [&](int index, ObjectKind kind, COLORREF color, bool null_style) {
     HGDIOBJ h;
     GdiObject* o = new_object(kind, &h);

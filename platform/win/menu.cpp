@@ -86,7 +86,6 @@ void destroy_menu_tree(Menu* menu) {
 void reset_menus() {
   auto& k = kernel();
   k.menus.clear();
-  k.next_menu = 0x10000;
 }
 
 std::vector<frontend::MenuItemInfo> menu_info(const Menu* menu) {

@@ -37,7 +37,7 @@ void reset_kernel() {
   k.top_level.clear();
   k.classes.clear();
   k.active = k.focus = k.capture = nullptr;
-  k.next_handle = 0x100;
+  // Handles keep counting up across runs: one of an earlier run never names a new window.
   k.send_depth = 0;
   k.creating_dialog = false;
   k.last_message = MSG{};
