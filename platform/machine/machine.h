@@ -3,9 +3,9 @@
 // embedded default machine, and the diskette actions of the drive tray.
 //
 // Machine file (paths relative to the file):
-//   [machine]   start = C:\VRLITE   windows = C:\WINDOWS   memory = 4M   screen = 640x480
+//   [machine]   start = C:\VRLITE   windows = C:\WINDOWS   memory = 4M   screen = 640x480   run = run
 //   [drives]    A = diskette 1.44M | C = folder c | E = image hd.img
-//   [diskettes] folder = floppies   A = floppies/DISK1.IMG
+//   [diskettes] folder = floppies   A = floppies/DISK1.IMG   protect = A
 //   [network]   SERVER = 127.0.0.1:1445
 //   [faults]    write = 17 | open | create | read = n   full = A:300000   eject = A:40
 // Which medium is in a diskette drive is kept in a state file beside the
