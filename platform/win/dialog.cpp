@@ -256,6 +256,8 @@ BOOL EndDialog(HWND dialog, int result) {
     w->dialog->disabled.clear();
     ShowWindow(dialog, SW_HIDE);
   }
+  // Wakes a modal loop that waits in GetMessage, so that it sees the flag.
+  PostMessage(dialog, WM_NULL, 0, 0);
   return TRUE;
 }
 

@@ -115,6 +115,16 @@ TEST_F(WinDialog, TheOwnerIsEnabledAgainWhenTheFrontEndAbortsTheLoop) {
   EXPECT_EQ(tree[0].hwnd, owner);
 }
 
+TEST_F(WinDialog, EndDialogFromOutsideWakesTheWaitingLoop) {
+  HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  // Nothing else is in the queue: the loop waits in GetMessage until EndDialog wakes it.
+  front.every_pump = [&] {
+    if (front.pumps == 50) EndDialog(GetActiveWindow(), 3);
+  };
+  EXPECT_EQ(DialogBox(instance, "NESTED", owner, logging_dialog), 3);
+  front.every_pump = nullptr;
+}
+
 TEST_F(WinDialog, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
   HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   front.actions = {[] { PostQuitMessage(4); }};
