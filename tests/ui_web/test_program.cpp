@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "platform/dos/dos.h"
 #include "platform/win/windows.h"
 
 namespace webtest {
@@ -30,11 +31,12 @@ const win::res::Image bitmaps[] = {
 const win::res::MenuItemTemplate file_items[] = {
     {"&Message...", kMenuMessage, 0, nullptr, 0},
     {"&Beep", kMenuBeep, 0, nullptr, 0},
+    {"&Read A:", kMenuReadA, 0, nullptr, 0},
     {nullptr, 0, MF_SEPARATOR, nullptr, 0},
     {"E&xit", kMenuExit, 0, nullptr, 0},
 };
 const win::res::MenuItemTemplate menu_items[] = {
-    {"&File", 0, MF_POPUP, file_items, 4},
+    {"&File", 0, MF_POPUP, file_items, 5},
 };
 const win::res::MenuTemplate menus[] = {{{"TESTMENU", 0}, menu_items, 1}};
 
@@ -99,6 +101,13 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case kMenuMessage: {
           int answer = MessageBox(hwnd, "Hello from the test", "Test", MB_OKCANCEL | MB_ICONQUESTION);
           SetDlgItemText(hwnd, kStatus, answer == IDOK ? "Answer OK" : "Answer Cancel");
+          return 0;
+        }
+        case kMenuReadA: {
+          // With critical errors not suppressed: an empty drive asks Retry/Cancel.
+          dos::FILE* f = dos::fopen("A:\\README.TXT", "rb");
+          if (f != nullptr) dos::fclose(f);
+          SetDlgItemText(hwnd, kStatus, f != nullptr ? "Read A: found" : "Read A: failed");
           return 0;
         }
         case kMenuBeep:

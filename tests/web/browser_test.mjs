@@ -229,6 +229,22 @@ async function controlTests(browser) {
     await page.waitForSelector(`${main} .child[data-id="206"][data-text="Answer Cancel"]`, { timeout: 10000 });
   });
 
+  await test('a drive that is not ready asks system-modally; the tray answers it', async () => {
+    await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
+    await clickAt(page, '.dropdown .mi[data-menu="Read A:"]');
+    const box = '.win.top.msgbox[data-text="Drive A:"]';
+    await page.waitForSelector(box, { timeout: 10000 });
+    await page.waitForSelector('#screen[data-sysmodal="yes"]', { timeout: 10000 });
+    assert(await page.locator(`${box} canvas.mbicon[data-icon="16"]`).count() === 1, 'stop icon');
+    // The tray still works while the box waits: insert a new diskette, then Retry.
+    await page.locator('#tray .drive[data-drive="A"] button[data-action="blank"]').click();
+    await waitFor(page, () => (document.querySelector('#tray .drive[data-drive="A"] .medium')?.dataset.medium || '') !== '');
+    await clickAt(page, `${box} .child[data-text="&Retry"]`);
+    await page.waitForSelector(box, { state: 'detached', timeout: 10000 });
+    await page.waitForSelector(`${main} .child[data-id="206"][data-text="Read A: failed"]`, { timeout: 10000 });
+    await page.waitForSelector('#screen[data-sysmodal="no"]', { timeout: 10000 });
+  });
+
   await test('MessageBeep reaches the page', async () => {
     const before = Number(await page.evaluate(() => document.body.dataset.beeps || '0'));
     await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
