@@ -33,8 +33,8 @@ class Vrdos : public ::testing::Test {
     write("c/DATA/PROG.EXE", std::string(54645, 'p'));
     write("c/DATA/SUB/DEEP.DAT", "deep");
     for (const char* f : {"c/DATA/README.TXT", "c/DATA/NOTES.TXT", "c/DATA/PROG.EXE", "c/DATA/SUB/DEEP.DAT"})
-      sh("touch -d '1994-05-31 18:22:00' " + (dir / f).string());
-    sh("touch -d '1995-04-12 10:11:00' " + (dir / "c/DATA/SUB").string());
+      sh("TZ=UTC touch -d '1994-05-31 18:22:00' " + (dir / f).string());
+    sh("TZ=UTC touch -d '1995-04-12 10:11:00' " + (dir / "c/DATA/SUB").string());
     write("m.ini",
           "[machine]\nstart = C:\\DATA\n[drives]\nA = diskette 1.44M\nC = folder c\n"
           "[diskettes]\nfolder = floppies\n");
