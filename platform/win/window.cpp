@@ -386,6 +386,7 @@ BOOL DestroyWindow(HWND hwnd) {
   w->destroying = true;
   bool top = !is_child_window(*w);
   HWND owner = top ? w->owner : nullptr;
+  bool modal = w->dialog && w->dialog->modal;
   std::vector<HWND> subtree;
   collect_subtree(hwnd, subtree);
 
@@ -438,6 +439,8 @@ BOOL DestroyWindow(HWND hwnd) {
     else
       after_window_gone(hwnd);
   }
+  // A modal loop waiting for messages must see that its dialog is gone.
+  if (modal) PostMessage(nullptr, WM_NULL, 0, 0);
   notify_change();
   return TRUE;
 }

@@ -119,7 +119,7 @@ TEST_F(WinDialog, EndDialogFromOutsideWakesTheWaitingLoop) {
   HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   // Nothing else is in the queue: the loop waits in GetMessage until EndDialog wakes it.
   front.every_pump = [&] {
-    if (front.pumps == 50) EndDialog(GetActiveWindow(), 3);
+    if (front.pumps == 8) EndDialog(GetActiveWindow(), 3);
   };
   EXPECT_EQ(DialogBox(instance, "NESTED", owner, logging_dialog), 3);
   front.every_pump = nullptr;
@@ -130,7 +130,8 @@ TEST_F(WinDialog, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
   front.actions = {[] { PostQuitMessage(4); }};
   EXPECT_EQ(DialogBox(instance, "TESTDLG", owner, logging_dialog), -1);
   MSG m{};
-  EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);  // what the dialog left, then the quit
+  EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 4u);
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
