@@ -20,6 +20,7 @@ let state = null;          // the latest state from the program
 let version = 0;
 let resourceNames = {};    // image key -> resource name
 let openMenu = null;       // { hwnd, index } of the menu bar popup shown
+let openCombo = null;      // the combo box whose list is shown
 let drag = null;           // a window being moved or resized
 let pressed = null;        // the control holding the mouse
 let lastBeeps = null;
@@ -363,7 +364,15 @@ function renderChild(w, parent, origin) {
   } else if (cls === 'COMBOBOX') {
     e.classList.add('combo');
     e.textContent = w.text || '';
-    el('div', 'arrow', e);
+    const arrow = el('div', 'arrow', e);
+    arrow.addEventListener('mousedown', (ev) => {
+      ev.stopPropagation();
+      ev.preventDefault();
+      if (!w.en) return;
+      openCombo = openCombo === w.h ? null : w.h;
+      render();
+    });
+    if (openCombo === w.h) renderComboList(w, parent, origin);
   } else if (cls === 'SCROLLBAR') {
     e.classList.add('scrollbar');
   } else {
@@ -373,6 +382,28 @@ function renderChild(w, parent, origin) {
   }
   attachMouse(e, w, w.r);
   return { e, origin: [w.r[0], w.r[1]] };
+}
+
+// The drop-down list of a combo box, shown by the page; choosing an item
+// selects it in the program as a click in the list would.
+function renderComboList(w, parent, origin) {
+  const list = el('div', 'win child list combolist', parent);
+  const items = w.items || [];
+  place(list, [w.r[0], w.r[3], w.r[2], w.r[3] + Math.min(8, Math.max(1, items.length)) * 16 + 2], origin);
+  list.style.zIndex = '900';
+  items.forEach((text, i) => {
+    const row = el('div', 'row', list);
+    row.textContent = text;
+    row.dataset.index = i;
+    if (text === w.text) row.classList.add('sel');
+    row.addEventListener('mousedown', (ev) => {
+      ev.stopPropagation();
+      ev.preventDefault();
+      openCombo = null;
+      input({ action: 'select', hwnd: w.h, indexes: [i] });
+      render();
+    });
+  });
 }
 
 function attachMouse(e, w, clientRect) {
@@ -564,6 +595,10 @@ document.addEventListener('keydown', (ev) => {
 document.addEventListener('mousedown', (ev) => {
   if (openMenu && !ev.target.closest('.menubar, .dropdown')) {
     openMenu = null;
+    render();
+  }
+  if (openCombo && !ev.target.closest('.combolist, .combo')) {
+    openCombo = null;
     render();
   }
 });
