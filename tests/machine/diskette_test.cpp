@@ -197,4 +197,45 @@ TEST_F(MachineStart, FaultsFromTheMachineFile) {
   EXPECT_EQ(st.size, 1u);
 }
 
+TEST_F(MachineStart, PullingTheDisketteBetweenAnyTwoCallsLeavesItSound) {
+  // The same run of DOS calls, with the diskette taken out before call n, for every n.
+  std::string blank = t / "floppies/ONE.IMG", work = t / "floppies/WORK.IMG";
+  for (long n = 1; n <= 16; ++n) {
+    std::filesystem::copy_file(blank, work, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(t / "m.state");  // the last round's eject must not carry over
+    boot("[faults]\neject = A:" + std::to_string(n) + "\n", "A = floppies/WORK.IMG\n");
+    std::string block(5000, 'b');
+    int h = -1;
+    unsigned done = 0;
+    dos::_mkdir("A:\\DIR");
+    dos::_dos_creat("A:\\DIR\\FILE.DAT", 0, &h);
+    for (int i = 0; i < 3; ++i) dos::_dos_write(h, block.data(), static_cast<unsigned>(block.size()), &done);
+    dos::_dos_setftime(h, dos::pack_date(1999, 1, 2), 0);
+    dos::_dos_close(h);
+    dos::rename("A:\\DIR\\FILE.DAT", "A:\\MOVED.DAT");
+    dos::_dos_setfileattr("A:\\MOVED.DAT", dos::_A_RDONLY);
+    dos::_dos_setfileattr("A:\\MOVED.DAT", 0);
+    dos::_dos_creat("A:\\SECOND.TXT", 0, &h);
+    dos::_dos_write(h, "x", 1, &done);
+    dos::_dos_close(h);
+    dos::remove("A:\\SECOND.TXT");
+    dos::_rmdir("A:\\DIR");  // call 15
+    EXPECT_EQ(machine::diskettes()[0].image.empty(), n <= 15) << n;
+    dos::detail::reset_state('C', "");
+    dos::detail::clear_fault_plan();
+    // What was written before the diskette went is on it.
+    ASSERT_EQ(machine::insert('A', work), 0);
+    dos::stat_t st{};
+    if (n > 8) {
+      EXPECT_EQ(dos::_stat("A:\\MOVED.DAT", &st), 0) << n;
+      EXPECT_EQ(st.size, 15000u) << n;
+    } else if (n > 5) {
+      EXPECT_EQ(dos::_stat("A:\\DIR\\FILE.DAT", &st), 0) << n;
+      EXPECT_EQ(st.size, 15000u) << n;
+    }
+    machine::eject('A');
+    EXPECT_EQ(std::system(("fsck.fat -n " + work + " >/dev/null 2>&1").c_str()), 0) << "taken out before call " << n;
+  }
+}
+
 }  // namespace
