@@ -190,4 +190,17 @@ TEST_F(Vrdos, ErrorsAndStatus) {
   EXPECT_EQ(r.out, "        1 file(s) copied\nread me\r\n");
 }
 
+TEST_F(Vrdos, WithoutAMachineFileTheDefaultMachineServes) {
+  std::string data = (dir / "data").string();
+  std::string out = (dir / "out.txt").string();
+  int status = sh("XDG_DATA_HOME=" + data + " HOME=" + dir.string() + " " VR_BINARY_DIR "/vrdos 'CD && DIR A:' >" + out + " 2>&1");
+  EXPECT_EQ(status, 0) << read(out);
+  EXPECT_EQ(read(out).find("C:\\VRLITE\n Volume in drive A has no label\n"), 0u) << read(out);
+  EXPECT_TRUE(fs::exists(dir / "data/vorlane/machine.ini"));
+  EXPECT_TRUE(fs::exists(dir / "data/vorlane/floppies/DISK1.IMG"));
+  status = sh(std::string(VR_BINARY_DIR "/vrdos --machine ") + (dir / "none.ini").string() + " DIR >" + out + " 2>&1");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(read(out).find("cannot read the machine file"), std::string::npos);
+}
+
 }  // namespace
