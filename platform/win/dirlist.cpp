@@ -116,7 +116,6 @@ int DlgDirList(HWND dialog, LPSTR spec, int id_list, int id_static, UINT attribu
 
 BOOL DlgDirSelectEx(HWND dialog, LPSTR buffer, int size, int id_list) {
   if (!buffer || size <= 0) return FALSE;
-  buffer[0] = 0;
   HWND list = GetDlgItem(dialog, id_list);
   if (!list) return FALSE;
   int index = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));

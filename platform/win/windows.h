@@ -450,7 +450,8 @@ inline constexpr UINT DDL_EXCLUSIVE = 0x8000;
 // static id_static (0: none) and leaves only the pattern in spec. 0 on failure.
 int DlgDirList(HWND dialog, LPSTR spec, int id_list, int id_static, UINT attributes);
 // The selected entry as a name: "NAME.EXT", a directory as "NAME\", a drive as
-// "A:". TRUE when it is a directory or a drive.
+// "A:". TRUE when it is a directory or a drive; without a selection the
+// buffer is left as it was.
 BOOL DlgDirSelect(HWND dialog, LPSTR buffer, int id_list);
 BOOL DlgDirSelectEx(HWND dialog, LPSTR buffer, int size, int id_list);
 

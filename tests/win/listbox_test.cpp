@@ -217,6 +217,10 @@ TEST_F(WinDirList, SelectionsComeBackAsNames) {
     EXPECT_EQ(DlgDirSelect(dlg, name, c.list), c.directory) << c.item;
     EXPECT_STREQ(name, c.name);
   }
+  SendDlgItemMessage(dlg, 670, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  char kept[8] = "kept";
+  EXPECT_FALSE(DlgDirSelect(dlg, kept, 670));
+  EXPECT_STREQ(kept, "kept") << "no selection: the buffer is left alone";
   char bad[80] = "C:\\NOWHERE\\*.*";
   EXPECT_FALSE(DlgDirList(dlg, bad, 670, 0, 0));
   EXPECT_STREQ(bad, "C:\\NOWHERE\\*.*") << "left alone on failure";
