@@ -17,23 +17,19 @@ namespace {
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// Adds the entries of one search; returns false when the directory is not there.
-bool add_found(HWND list, const std::string& pattern, unsigned mask, bool want_files, bool want_dirs, int* last) {
+// Adds the entries of one search that `take` accepts; returns false when the
+// directory is not there.
+template <typename Take>
+bool add_found(HWND list, const std::string& pattern, unsigned mask, Take take, int* last) {
   dos::find_t f{};
   unsigned rc = dos::_dos_findfirst(pattern.c_str(), mask, &f);
   if (rc == dos::ERROR_NO_MORE_FILES || rc == dos::ERROR_FILE_NOT_FOUND) return true;
   if (rc != 0) return false;
   do {
     std::string name = f.name;
-    bool dir = (f.attrib & dos::_A_SUBDIR) != 0;
-    if (f.attrib & dos::_A_VOLID) continue;
-    if (dir) {
-      if (!want_dirs || name == ".") continue;
-      name = "[" + lower(name) + "]";
-    } else {
-      if (!want_files) continue;
-      name = lower(name);
-    }
+    auto attributes = static_cast<unsigned char>(f.attrib);
+    if ((attributes & dos::_A_VOLID) || name == "." || !take(attributes)) continue;
+    name = (attributes & dos::_A_SUBDIR) ? "[" + lower(name) + "]" : lower(name);
     *last = static_cast<int>(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str())));
   } while (dos::_dos_findnext(&f) == 0);
   return true;
@@ -45,13 +41,20 @@ int dir_list(HWND list, UINT attributes, const char* spec) {
   std::string s = spec && *spec ? spec : "*.*";
   int last = static_cast<int>(LB_ERR);
   unsigned hidden = attributes & (DDL_HIDDEN | DDL_SYSTEM);
-  bool files = !(attributes & DDL_EXCLUSIVE);
-  bool dirs = (attributes & DDL_DIRECTORY) != 0;
-  if (files && !add_found(list, s, hidden, true, false, &last)) return static_cast<int>(LB_ERR);
-  if (dirs) {
+  unsigned file_bits = attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE);
+  bool exclusive = (attributes & DDL_EXCLUSIVE) != 0;
+  // Files: every ordinary one (hidden and system ones when asked for); with
+  // DDL_EXCLUSIVE only those that have one of the attributes asked for.
+  auto take_file = [&](unsigned a) {
+    if (a & dos::_A_SUBDIR) return false;
+    return exclusive ? (a & file_bits) != 0 : true;
+  };
+  if ((!exclusive || file_bits) && !add_found(list, s, hidden, take_file, &last)) return static_cast<int>(LB_ERR);
+  if (attributes & DDL_DIRECTORY) {
     std::size_t cut = s.find_last_of("\\:");
     std::string all = (cut == std::string::npos ? std::string() : s.substr(0, cut + 1)) + "*.*";
-    if (!add_found(list, all, hidden | dos::_A_SUBDIR, false, true, &last)) return static_cast<int>(LB_ERR);
+    auto take_dir = [](unsigned a) { return (a & dos::_A_SUBDIR) != 0; };
+    if (!add_found(list, all, hidden | dos::_A_SUBDIR, take_dir, &last)) return static_cast<int>(LB_ERR);
   }
   if (attributes & DDL_DRIVES) {
     for (unsigned d = 1; d <= 26; ++d) {

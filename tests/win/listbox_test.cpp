@@ -187,6 +187,18 @@ TEST_F(WinDirList, FilesDirectoriesAndDrives) {
   EXPECT_EQ(items(GetDlgItem(dlg, 655)), (std::vector<std::string>{"[-c-]", "[..]", "[other]", "[sub]"}))
       << "directories whatever the pattern, no files";
 
+  char only_readonly[80] = "*.*";
+  dos::_dos_setfileattr("C:\\DATA\\B.DOC", dos::_A_RDONLY);
+  DlgDirList(dlg, only_readonly, 670, 0, DDL_READONLY | DDL_EXCLUSIVE);
+  EXPECT_EQ(items(GetDlgItem(dlg, 670)), (std::vector<std::string>{"b.doc"})) << "exclusive: only read-only files";
+  dos::_dos_setfileattr("C:\\DATA\\B.DOC", dos::_A_HIDDEN);
+  char plain[80] = "*.*";
+  DlgDirList(dlg, plain, 670, 0, 0);
+  EXPECT_EQ(items(GetDlgItem(dlg, 670)), (std::vector<std::string>{"a.txt", "readme"})) << "hidden files stay out";
+  DlgDirList(dlg, plain, 670, 0, DDL_HIDDEN);
+  EXPECT_EQ(items(GetDlgItem(dlg, 670)).size(), 3u);
+  dos::_dos_setfileattr("C:\\DATA\\B.DOC", 0);
+
   char all[80] = "*.*";
   DlgDirList(dlg, all, 670, 0, DDL_DIRECTORY);
   EXPECT_EQ(items(GetDlgItem(dlg, 670)),
