@@ -15,7 +15,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +25,7 @@
 #include <mutex>
 
 #include "platform/ui/program_start.h"
+#include "platform/win/windows.h"
 
 namespace ui::detail {
 namespace {
@@ -92,12 +92,6 @@ bool same_user(int fd) {
   return cred.uid == getuid();
 }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Runs the forward request on the UI thread and waits a little for it; a
 // program busy in a long run answers "busy" and does it at its next pump.
 std::string answer_forward_once(const std::string& class_name, const std::string& title) {
@@ -144,13 +138,8 @@ std::string run_folder_of(const std::string& run_folder, const std::string& mach
 }
 
 bool bring_window_forward(const std::string& class_name, const std::string& title) {
-  for (const win::frontend::WindowInfo& w : win::frontend::window_tree()) {
-    if (w.parent != nullptr) continue;
-    if (equal_ignoring_case(w.class_name, class_name) && w.text == title) {
-      return win::frontend::activate(w.hwnd);
-    }
-  }
-  return false;
+  HWND window = FindWindow(class_name.c_str(), title.c_str());
+  return window != nullptr && win::frontend::activate(window);
 }
 
 InstanceLock::~InstanceLock() {

@@ -68,7 +68,7 @@ class RemoteInstance : public win::frontend::InstanceLink {
   bool answered_ = false;  // the first instance has answered once
 };
 
-// Finds the top-level window of that class (case-insensitive) and title and
+// Finds the top-level window of that class and title (FindWindow) and
 // activates it; runs on the UI thread. false when there is none.
 bool bring_window_forward(const std::string& class_name, const std::string& title);
 
