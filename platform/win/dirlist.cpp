@@ -37,8 +37,8 @@ bool add_found(HWND list, const std::string& pattern, unsigned mask, Take take, 
 
 }  // namespace
 
-int dir_list(HWND list, UINT attributes, const char* spec) {
-  std::string s = spec && *spec ? spec : "*.*";
+int dir_list(HWND list, UINT attributes, const char* path_spec) {
+  std::string s = path_spec && *path_spec ? path_spec : "*.*";
   int last = static_cast<int>(LB_ERR);
   unsigned hidden = attributes & (DDL_HIDDEN | DDL_SYSTEM);
   unsigned file_bits = attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE);
@@ -71,15 +71,15 @@ int dir_list(HWND list, UINT attributes, const char* spec) {
 
 using namespace win::detail;
 
-int DlgDirList(HWND dialog, LPSTR spec, int id_list, int id_static, UINT attributes) {
-  std::string s = spec && *spec ? spec : "*.*";
+int DlgDirList(HWND dialog, LPSTR path_spec, int id_list, int id_static, UINT attributes) {
+  std::string s = path_spec && *path_spec ? path_spec : "*.*";
   std::string directory, pattern = s;
   std::size_t cut = s.find_last_of("\\:");
   if (cut != std::string::npos) {
     directory = s.substr(0, cut + 1);
     pattern = s.substr(cut + 1);
   }
-  // A spec naming a directory lists that directory's "*.*".
+  // A path naming a directory lists that directory's "*.*".
   if (!has_wildcard(s)) {
     unsigned attr = 0;
     if (dos::_dos_getfileattr(s.c_str(), &attr) == 0 && (attr & dos::_A_SUBDIR)) {
@@ -98,7 +98,7 @@ int DlgDirList(HWND dialog, LPSTR spec, int id_list, int id_static, UINT attribu
     if (dir.size() > 1 && dir.back() == '\\' && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
     if (!(dir.size() == 2 && dir[1] == ':') && dos::_chdir(dir.c_str()) != 0) return 0;
   }
-  if (spec) std::memmove(spec, pattern.c_str(), pattern.size() + 1);
+  if (path_spec) std::memmove(path_spec, pattern.c_str(), pattern.size() + 1);
   if (id_list) {
     HWND list = GetDlgItem(dialog, id_list);
     if (!list) return 0;

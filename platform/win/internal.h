@@ -312,7 +312,7 @@ void install_critical_error_handler();
 
 // Edit and list internals the front end reads.
 std::string edit_display_text(const Window& w);
-int dir_list(HWND list, UINT attributes, const char* spec);  // LB_DIR
+int dir_list(HWND list, UINT attributes, const char* path_spec);  // LB_DIR
 
 // The instance link's stand-in window.
 inline const HWND kInstanceLinkWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xFFFF0001u));

@@ -445,10 +445,10 @@ inline constexpr UINT DDL_ARCHIVE = 0x0020;
 inline constexpr UINT DDL_POSTMSGS = 0x2000;
 inline constexpr UINT DDL_DRIVES = 0x4000;
 inline constexpr UINT DDL_EXCLUSIVE = 0x8000;
-// Lists spec ("C:\DIR\*.TXT", "*.*") into the list box id_list, makes its
+// Lists path_spec ("C:\DIR\*.TXT", "*.*") into the list box id_list, makes its
 // directory current, writes the current directory (lower case) into the
-// static id_static (0: none) and leaves only the pattern in spec. 0 on failure.
-int DlgDirList(HWND dialog, LPSTR spec, int id_list, int id_static, UINT attributes);
+// static id_static (0: none) and leaves only the pattern in path_spec. 0 on failure.
+int DlgDirList(HWND dialog, LPSTR path_spec, int id_list, int id_static, UINT attributes);
 // The selected entry as a name: "NAME.EXT", a directory as "NAME\", a drive as
 // "A:". TRUE when it is a directory or a drive; without a selection the
 // buffer is left as it was.
@@ -590,7 +590,7 @@ inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
 inline constexpr UINT LB_SELECTSTRING = 0x018C;
-inline constexpr UINT LB_DIR = 0x018D;            // wParam DDL_* attributes, lParam the file spec
+inline constexpr UINT LB_DIR = 0x018D;            // wParam DDL_* attributes, lParam the path and pattern
 inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_FINDSTRING = 0x018F;
 inline constexpr UINT LB_GETSELCOUNT = 0x0190;

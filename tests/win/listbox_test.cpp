@@ -174,9 +174,9 @@ HWND WinDirList::CreateDialogIndirectForTest(const win::res::DialogTemplate& tpl
 }
 
 TEST_F(WinDirList, FilesDirectoriesAndDrives) {
-  char spec[80] = "C:\\DATA\\*.TXT";
-  ASSERT_TRUE(DlgDirList(dlg, spec, 670, 675, 0));
-  EXPECT_STREQ(spec, "*.TXT") << "the directory is taken out of the spec";
+  char path_spec[80] = "C:\\DATA\\*.TXT";
+  ASSERT_TRUE(DlgDirList(dlg, path_spec, 670, 675, 0));
+  EXPECT_STREQ(path_spec, "*.TXT") << "the directory is taken out of the path_spec";
   EXPECT_EQ(items(GetDlgItem(dlg, 670)), (std::vector<std::string>{"a.txt"}));
   char text[64];
   GetDlgItemText(dlg, 675, text, sizeof text);
@@ -206,9 +206,9 @@ TEST_F(WinDirList, FilesDirectoriesAndDrives) {
 }
 
 TEST_F(WinDirList, SelectionsComeBackAsNames) {
-  char spec[80] = "C:\\DATA\\*.*";
-  DlgDirList(dlg, spec, 655, 0, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE);
-  DlgDirList(dlg, spec, 670, 0, 0);
+  char path_spec[80] = "C:\\DATA\\*.*";
+  DlgDirList(dlg, path_spec, 655, 0, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE);
+  DlgDirList(dlg, path_spec, 670, 0, 0);
   struct Case {
     int list;
     const char* item;
