@@ -10,6 +10,8 @@
 #include "platform/machine/machine.h"
 #include "platform/ui/program_start.h"
 #include "platform/ui/ui.h"
+#include "platform/win/frontend.h"
+#include "platform/win/windows.h"
 #include "tests/ui_web/test_machine.h"
 #include "tests/ui_web/test_program.h"
 
@@ -47,6 +49,8 @@ class WebServer : public ::testing::Test {
       // End the program through its own menu.
       json main = find_window("Web Test");
       if (!main.is_null()) post("/api/input", {{"action", "menu"}, {"hwnd", main["h"]}, {"id", webtest::kMenuExit}});
+      // Should a test have left a modal box up, the program still ends.
+      win::frontend::post_to_ui_thread([] { PostQuitMessage(0); });
       ui_thread_.join();
       EXPECT_EQ(exit_code_, 0);
     }
