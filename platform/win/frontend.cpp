@@ -135,6 +135,12 @@ const win::res::ResourceTable* resources() { return kernel().resources; }
 
 bool mouse(HWND hwnd, UINT message, int x, int y, WPARAM keys) {
   if (!window_reachable(hwnd)) return false;
+  // Only classes with CS_DBLCLKS see double clicks; the others get a second press.
+  Window* w = find_window(hwnd);
+  if (w && w->cls && !(w->cls->style & CS_DBLCLKS)) {
+    if (message == WM_LBUTTONDBLCLK) message = WM_LBUTTONDOWN;
+    if (message == WM_RBUTTONDBLCLK) message = WM_RBUTTONDOWN;
+  }
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK) activate_for_click(hwnd);
   post_input(input(hwnd, message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))));
   return true;

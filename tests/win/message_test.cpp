@@ -53,6 +53,19 @@ TEST_F(WinMessage, FiltersByRangeAndWindow) {
   EXPECT_EQ(m.wParam, 3u);
 }
 
+TEST_F(WinMessage, DoubleClicksOnlyForClassesThatAskForThem) {
+  HWND plain = make_logging_window("plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, plain, nullptr, instance, nullptr);
+  pump();
+  win::frontend::mouse(plain, WM_LBUTTONDBLCLK, 1, 1, MK_LBUTTON);
+  win::frontend::mouse(list, WM_LBUTTONDBLCLK, 1, 1, MK_LBUTTON);
+  MSG m{};
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_LBUTTONDOWN) << "a class without CS_DBLCLKS";
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_LBUTTONDBLCLK);
+}
+
 TEST_F(WinMessage, MessagesOfDestroyedWindowsAreDropped) {
   HWND a = make_logging_window("a");
   PostMessage(a, WM_USER, 0, 0);
