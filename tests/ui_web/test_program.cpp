@@ -98,6 +98,14 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case kPress:
           SetDlgItemText(hwnd, kStatus, "Pressed");
           return 0;
+        case kList:
+          if (HIWORD(wparam) == LBN_DBLCLK) {
+            char line[64] = "Chose ";
+            LRESULT index = SendDlgItemMessage(hwnd, kList, LB_GETCURSEL, 0, 0);
+            SendDlgItemMessage(hwnd, kList, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line + 6));
+            SetDlgItemText(hwnd, kStatus, line);
+          }
+          return 0;
         case kMenuMessage: {
           int answer = MessageBox(hwnd, "Hello from the test", "Test", MB_OKCANCEL | MB_ICONQUESTION);
           SetDlgItemText(hwnd, kStatus, answer == IDOK ? "Answer OK" : "Answer Cancel");

@@ -261,6 +261,13 @@ async function controlTests(browser) {
     await page.waitForSelector(`${main} .child[data-id="206"][data-text="Pressed"]`, { timeout: 10000 });
   });
 
+  await test('a double click in a list box chooses the line', async () => {
+    const p = await pointAt(page, `${main} .child[data-id="203"] .row[data-index="1"]`);
+    await page.mouse.dblclick(p.x, p.y);
+    await page.waitForSelector(`${main} .child[data-id="206"][data-text="Chose two"]`, { timeout: 10000 });
+    assert(await page.locator(`${main} .child[data-id="203"] .row.sel[data-index="1"]`).count() === 1, 'not selected');
+  });
+
   await test('a disabled button is greyed and ignores clicks', async () => {
     const off = `${main} .child[data-id="204"]`;
     assert(await page.locator(`${off}.disabled`).count() === 1, 'not greyed');
