@@ -195,8 +195,9 @@ inline uint16_t load16(const uint8_t* p) {
   return v;
 }
 
-inline unsigned hash3(const uint8_t* p) { return ((load32(p) & 0xffffffu) * 2654435761u) >> (32 - HASH3_BITS); }
-inline unsigned hash2(const uint8_t* p) { return ((load32(p) & 0xffffu) * 2654435761u) >> (32 - HASH2_BITS); }
+// Hashes of the first 3 and 2 bytes of a 4-byte word.
+inline unsigned hash3(uint32_t word) { return ((word & 0xffffffu) * 2654435761u) >> (32 - HASH3_BITS); }
+inline unsigned hash2(uint32_t word) { return ((word & 0xffffu) * 2654435761u) >> (32 - HASH2_BITS); }
 
 // Length of the common prefix of a and b, at most max.
 inline unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned max) {
@@ -215,12 +216,13 @@ inline unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned max) {
 // Enters buf position p into the hash tables without searching.
 inline void insert(ImplodeState& s, unsigned p) {
   const uint16_t p16 = static_cast<uint16_t>(s.base + p);
+  const uint32_t word = load32(s.buf + p);
   if (p + 2 < s.filled) {
-    unsigned h = hash3(s.buf + p);
+    unsigned h = hash3(word);
     s.prev[p16 & (CHAIN_SLOTS - 1)] = s.head3[h];
     s.head3[h] = p16;
   }
-  if (p + 1 < s.filled) s.head2[hash2(s.buf + p)] = p16;
+  if (p + 1 < s.filled) s.head2[hash2(word)] = p16;
 }
 
 struct Match {
@@ -241,7 +243,8 @@ unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out,
 
   const uint16_t pair = load16(cur);
   const unsigned near = static_cast<unsigned>(std::min<uint64_t>(MAX_LEN2_DISTANCE, abs));
-  const unsigned h2 = hash2(cur);
+  const uint32_t word = load32(cur);  // bytes past the data are masked off by the hashes
+  const unsigned h2 = hash2(word);
   const unsigned d2 = static_cast<uint16_t>(p16 - s.head2[h2]);
   s.head2[h2] = p16;
   unsigned len2 = d2 - 1u < near && load16(cur - d2) == pair ? d2 : 0;  // d2 == 0 wraps and fails
@@ -250,7 +253,7 @@ unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out,
     return 0;
   }
 
-  const unsigned h3 = hash3(cur);
+  const unsigned h3 = hash3(word);
   const unsigned cand = s.head3[h3];
   s.prev[p16 & (CHAIN_SLOTS - 1)] = static_cast<uint16_t>(cand);
   s.head3[h3] = p16;
@@ -262,6 +265,8 @@ unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out,
   unsigned count = 0;
   for (unsigned depth = MAX_CHAIN; dist > last && dist <= limit;) {
     const uint8_t* c = cur - dist;
+    // The next link is loaded ahead of the comparisons, which often mispredict.
+    const unsigned next = static_cast<uint16_t>(p16 - s.prev[(abs - dist) & (CHAIN_SLOTS - 1)]);
     if (load16(c + best - 1) == load16(cur + best - 1) && load16(c) == pair) {
       const unsigned len = match_length(c, cur, max_len);
       if (len > best) {
@@ -272,7 +277,7 @@ unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out,
     }
     if (--depth == 0) break;
     last = dist;
-    dist = static_cast<uint16_t>(p16 - s.prev[(abs - dist) & (CHAIN_SLOTS - 1)]);
+    dist = next;
   }
   // The 2-byte table may have lost the pair to another; the nearest longer copy serves too.
   if (len2 == 0 && count != 0 && out[0].dist <= near) len2 = out[0].dist;
