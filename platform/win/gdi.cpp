@@ -521,7 +521,12 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
   }
   auto op = base_op(*d, frontend::DrawOp::Kind::text);
   POINT p = to_device(*d, x, y);
-  op.rect = RECT{p.x, p.y, p.x + kCharWidth * static_cast<int>(s.size()), p.y + kCharHeight};
+  int width = kCharWidth * static_cast<int>(s.size());
+  if ((d->text_align & TA_CENTER) == TA_CENTER) p.x -= width / 2;
+  else if (d->text_align & TA_RIGHT) p.x -= width;
+  if ((d->text_align & TA_BASELINE) == TA_BASELINE) p.y -= 13;  // the system font's ascent
+  else if (d->text_align & TA_BOTTOM) p.y -= kCharHeight;
+  op.rect = RECT{p.x, p.y, p.x + width, p.y + kCharHeight};
   if ((options & ETO_CLIPPED) && rect) {
     RECT c = to_device(*d, rect->left, rect->top, rect->right, rect->bottom);
     op.rect.right = std::min(op.rect.right, c.right);
@@ -648,4 +653,17 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
   return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+  DeviceContext* d = find_dc(dc);
+  if (!d) return 0;
+  UINT old = d->text_align;
+  d->text_align = align;
+  return old;
+}
+
+UINT GetTextAlign(HDC dc) {
+  DeviceContext* d = find_dc(dc);
+  return d ? d->text_align : 0;
 }

@@ -167,6 +167,7 @@ struct DeviceContext {
   COLORREF back_color = RGB(255, 255, 255);
   int back_mode = OPAQUE;
   int map_mode = MM_TEXT;
+  UINT text_align = TA_LEFT | TA_TOP;
   POINT position{};
   POINT window_org{};
   POINT viewport_org{};

@@ -1043,3 +1043,34 @@ static bool enum_children(HWND parent, WNDENUMPROC proc, LPARAM param) {
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
   return enum_children(parent, proc, param) ? TRUE : FALSE;
 }
+
+LONG_PTR GetClassLong(HWND hwnd, int index) {
+  Window* w = find_window(hwnd);
+  if (!w || !w->cls) return 0;
+  switch (index) {
+    case GCW_HBRBACKGROUND: return reinterpret_cast<LONG_PTR>(w->cls->background);
+    case GCW_HCURSOR: return reinterpret_cast<LONG_PTR>(w->cls->cursor);
+    case GCW_HICON: return reinterpret_cast<LONG_PTR>(w->cls->icon);
+    case GCW_STYLE: return static_cast<LONG_PTR>(w->cls->style);
+    case GCL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->cls->proc);
+    default: return 0;
+  }
+}
+
+LONG_PTR SetClassLong(HWND hwnd, int index, LONG_PTR value) {
+  Window* w = find_window(hwnd);
+  if (!w || !w->cls) return 0;
+  LONG_PTR old = GetClassLong(hwnd, index);
+  switch (index) {
+    case GCW_HBRBACKGROUND: w->cls->background = reinterpret_cast<HBRUSH>(value); break;
+    case GCW_HCURSOR: w->cls->cursor = reinterpret_cast<HCURSOR>(value); break;
+    case GCW_HICON: w->cls->icon = reinterpret_cast<HICON>(value); break;
+    case GCW_STYLE: w->cls->style = static_cast<UINT>(value); break;
+    case GCL_WNDPROC: w->cls->proc = reinterpret_cast<WNDPROC>(value); break;
+    default: return 0;
+  }
+  notify_change();
+  return old;
+}
+
+WORD GetClassWord(HWND hwnd, int index) { return static_cast<WORD>(GetClassLong(hwnd, index)); }

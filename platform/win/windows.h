@@ -1063,6 +1063,47 @@ struct DDEACK {
   unsigned fAck : 1;
 };
 
+// Rectangles (USER).
+BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(LPRECT rect);
+BOOL CopyRect(LPRECT to, const RECT* from);
+BOOL InflateRect(LPRECT rect, int dx, int dy);
+BOOL OffsetRect(LPRECT rect, int dx, int dy);
+BOOL IntersectRect(LPRECT out, const RECT* a, const RECT* b);  // FALSE (and an empty out) when they do not meet
+BOOL UnionRect(LPRECT out, const RECT* a, const RECT* b);
+BOOL IsRectEmpty(const RECT* rect);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rect, POINT point);  // right and bottom edges are outside
+
+// Text alignment of TextOut and ExtTextOut.
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+UINT SetTextAlign(HDC dc, UINT align);  // the previous alignment
+UINT GetTextAlign(HDC dc);
+
+// Class data.
+inline constexpr int GCW_HBRBACKGROUND = -10;
+inline constexpr int GCW_HCURSOR = -12;
+inline constexpr int GCW_HICON = -14;
+inline constexpr int GCW_STYLE = -26;
+inline constexpr int GCL_WNDPROC = -24;
+LONG_PTR GetClassLong(HWND hwnd, int index);
+LONG_PTR SetClassLong(HWND hwnd, int index, LONG_PTR value);
+WORD GetClassWord(HWND hwnd, int index);
+
+// KERNEL's string and number helpers.
+LPSTR lstrcpy(LPSTR to, LPCSTR from);
+LPSTR lstrcpyn(LPSTR to, LPCSTR from, int size);  // at most size - 1 characters and the zero
+LPSTR lstrcat(LPSTR to, LPCSTR from);
+int lstrlen(LPCSTR text);
+int lstrcmp(LPCSTR a, LPCSTR b);
+int lstrcmpi(LPCSTR a, LPCSTR b);
+int MulDiv(int number, int numerator, int denominator);  // rounded; -1 when denominator is 0
+
 // String helpers of USER.
 LPSTR AnsiUpper(LPSTR text);
 LPSTR AnsiLower(LPSTR text);

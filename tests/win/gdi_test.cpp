@@ -117,10 +117,14 @@ TEST_F(WinGdi, DrawTextLaysOutWithTheSystemFontMetric) {
   EXPECT_EQ(LOWORD(GetTextExtent(dc, "abc", 3)), 24);
   EXPECT_EQ(HIWORD(GetTextExtent(dc, "abc", 3)), 16);
   TextOut(dc, 5, 6, "out", 3);
+  SetTextAlign(dc, TA_CENTER | TA_BOTTOM);
+  TextOut(dc, 100, 50, "ab", 2);
   auto p = win::frontend::window_info(w).picture;
-  ASSERT_EQ(p.size(), 1u);
+  ASSERT_EQ(p.size(), 2u);
   EXPECT_EQ(p[0].text, "out");
   EXPECT_EQ(p[0].rect.left, 5);
+  EXPECT_EQ(p[1].rect.left, 92) << "centred on x";
+  EXPECT_EQ(p[1].rect.top, 34) << "standing on y";
   ReleaseDC(w, dc);
 }
 

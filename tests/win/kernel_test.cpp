@@ -39,6 +39,36 @@ TEST_F(WinKernel, DdeParametersCarryAtomsAndMemoryHandles) {
   GlobalFree(block);
 }
 
+TEST_F(WinKernel, RectanglesStringsAndMulDiv) {
+  RECT r;
+  SetRect(&r, 0, 0, 100, 20);
+  InflateRect(&r, -1, -1);
+  const RECT inset{1, 1, 99, 19}, overlap{50, 10, 99, 19}, united{1, 1, 310, 310};
+  EXPECT_TRUE(EqualRect(&r, &inset));
+  RECT other{50, 10, 200, 40}, meet{}, both{};
+  EXPECT_TRUE(IntersectRect(&meet, &r, &other));
+  EXPECT_TRUE(EqualRect(&meet, &overlap));
+  RECT far{300, 300, 310, 310};
+  EXPECT_FALSE(IntersectRect(&meet, &r, &far));
+  EXPECT_TRUE(IsRectEmpty(&meet));
+  UnionRect(&both, &r, &far);
+  EXPECT_TRUE(EqualRect(&both, &united));
+  EXPECT_TRUE(PtInRect(&r, POINT{1, 1}));
+  EXPECT_FALSE(PtInRect(&r, POINT{99, 5})) << "the right edge is outside";
+
+  struct Case {
+    int n, num, den, result;
+  };
+  static const Case muldiv[] = {{98, 50, 100, 49}, {3, 1, 2, 2}, {-3, 1, 2, -2}, {1, 1, 3, 0}, {7, 2, 0, -1},
+                                {100000, 100000, 10, 1000000000}};
+  for (const Case& c : muldiv) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.result) << c.n << "*" << c.num << "/" << c.den;
+  char buffer[8];
+  lstrcpyn(buffer, "abcdefghij", sizeof buffer);
+  EXPECT_STREQ(buffer, "abcdefg");
+  EXPECT_EQ(lstrcmpi("PROGMAN", "progman"), 0);
+  EXPECT_LT(lstrcmp("A", "B"), 0);
+}
+
 TEST_F(WinKernel, StringsIconsAndCursors) {
   char buffer[8];
   EXPECT_EQ(LoadString(instance, 10, buffer, sizeof buffer), 7);
