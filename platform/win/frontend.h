@@ -64,6 +64,10 @@ struct DrawOp {
   // bitmap: the part of the image copied (width/height 0: the whole image,
   // stretched to rect when it differs in size).
   int src_x = 0, src_y = 0, src_w = 0, src_h = 0;
+  // Drawing outside clip (client coordinates) does not show (ExtTextOut with
+  // ETO_CLIPPED, IntersectClipRect).
+  bool clipped = false;
+  RECT clip{};
 };
 
 // A menu as the front end shows it.

@@ -71,7 +71,16 @@ frontend::DrawOp base_op(const DeviceContext& dc, frontend::DrawOp::Kind kind) {
   op.back_color = dc.back_color;
   op.back_opaque = dc.back_mode == OPAQUE;
   op.font = dc.font ? dc.font->font_name : "System";
+  op.clipped = dc.clipped;
+  op.clip = dc.clip;
   return op;
+}
+
+RECT intersect_rects(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
 }
 
 // Records an operation when the DC draws on a window.
@@ -529,8 +538,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
   op.rect = RECT{p.x, p.y, p.x + width, p.y + kCharHeight};
   if ((options & ETO_CLIPPED) && rect) {
     RECT c = to_device(*d, rect->left, rect->top, rect->right, rect->bottom);
-    op.rect.right = std::min(op.rect.right, c.right);
-    op.rect.bottom = std::min(op.rect.bottom, c.bottom);
+    op.clip = op.clipped ? intersect_rects(op.clip, c) : c;
+    op.clipped = true;
     op.format = DT_SINGLELINE | DT_NOPREFIX;
   } else {
     op.format = DT_NOCLIP | DT_SINGLELINE | DT_NOPREFIX;
@@ -666,4 +675,37 @@ UINT SetTextAlign(HDC dc, UINT align) {
 UINT GetTextAlign(HDC dc) {
   DeviceContext* d = find_dc(dc);
   return d ? d->text_align : 0;
+}
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+  DeviceContext* d = find_dc(dc);
+  if (!d) return 0;  // ERROR
+  RECT c = to_device(*d, left, top, right, bottom);
+  d->clip = d->clipped ? intersect_rects(d->clip, c) : c;
+  d->clipped = true;
+  return (d->clip.right > d->clip.left && d->clip.bottom > d->clip.top) ? 2 : 1;  // SIMPLEREGION, NULLREGION
+}
+
+int SaveDC(HDC dc) {
+  DeviceContext* d = find_dc(dc);
+  if (!d) return 0;
+  DeviceContext copy = *d;
+  copy.saved.clear();
+  d->saved.push_back(std::move(copy));
+  return static_cast<int>(d->saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int level) {
+  DeviceContext* d = find_dc(dc);
+  if (!d || d->saved.empty()) return FALSE;
+  std::size_t n = d->saved.size();
+  std::size_t target = level < 0 ? n - std::min<std::size_t>(n, static_cast<std::size_t>(-level))
+                                 : static_cast<std::size_t>(level - 1);
+  if (target >= n) return FALSE;
+  auto saved = std::move(d->saved);
+  DeviceContext restored = std::move(saved[target]);
+  saved.resize(target);
+  *d = std::move(restored);
+  d->saved = std::move(saved);
+  return TRUE;
 }

@@ -171,6 +171,9 @@ struct DeviceContext {
   POINT position{};
   POINT window_org{};
   POINT viewport_org{};
+  bool clipped = false;
+  RECT clip{};  // device coordinates
+  std::vector<DeviceContext> saved;  // SaveDC
 };
 
 // ---------------------------------------------------------------------------

@@ -875,6 +875,12 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  BYTE underline, BYTE strike_out, BYTE char_set, BYTE out_precision, BYTE clip_precision,
                  BYTE quality, BYTE pitch_and_family, LPCSTR face);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// Clipping (a rectangle; what is drawn outside it does not show) and the DC's saved states.
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int SaveDC(HDC dc);                // the saved state's level
+BOOL RestoreDC(HDC dc, int level); // level, or -1 for the last saved
 
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr DWORD SRCPAINT = 0x00EE0086;

@@ -163,6 +163,37 @@ TEST_F(WinGdi, BitmapsThroughAMemoryDC) {
   EXPECT_FALSE(DeleteObject(GetStockObject(WHITE_BRUSH))) << "stock objects stay";
 }
 
+TEST_F(WinGdi, ClippedOpaqueTextAsAGaugeDrawsIt) {
+  HWND w = make_logging_window("w");
+  HDC dc = GetDC(w);
+  RECT left{1, 1, 41, 21}, right{41, 1, 101, 21};
+  SetBkColor(dc, RGB(0, 0, 255));
+  SetTextColor(dc, RGB(255, 255, 255));
+  ExtTextOut(dc, 35, 3, ETO_OPAQUE | ETO_CLIPPED, &left, " 40%", 4, nullptr);
+  SetBkColor(dc, RGB(255, 255, 255));
+  SetTextColor(dc, RGB(0, 0, 255));
+  ExtTextOut(dc, 35, 3, ETO_OPAQUE | ETO_CLIPPED, &right, " 40%", 4, nullptr);
+  auto p = win::frontend::window_info(w).picture;
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0].kind, win::frontend::DrawOp::Kind::fill_rect);
+  EXPECT_EQ(p[0].brush, RGB(0, 0, 255));
+  EXPECT_TRUE(p[1].clipped);
+  EXPECT_EQ(p[1].clip.right, 41);
+  EXPECT_EQ(p[1].rect.left, 35) << "the text keeps its place; the clip cuts it";
+  EXPECT_EQ(p[3].clip.left, 41);
+  EXPECT_EQ(p[3].text_color, RGB(0, 0, 255));
+
+  SaveDC(dc);
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  Rectangle(dc, 0, 0, 50, 50);
+  RestoreDC(dc, -1);
+  Rectangle(dc, 0, 0, 50, 50);
+  p = win::frontend::window_info(w).picture;
+  EXPECT_TRUE(p[4].clipped);
+  EXPECT_FALSE(p[5].clipped) << "RestoreDC brought back the unclipped state";
+  ReleaseDC(w, dc);
+}
+
 TEST_F(WinGdi, PensBrushesAndShapes) {
   HWND w = make_logging_window("w");
   HDC dc = GetDC(w);
