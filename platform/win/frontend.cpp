@@ -85,7 +85,7 @@ MSG input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 void activate_for_click(HWND hwnd) {
   HWND top = top_level_of(hwnd);
   if (top && top != kernel().active) post_deferred(top, [top] {
-      if (find_window(top) && IsWindowEnabled(top)) activate_window(top, true);
+      if (find_window(top) && IsWindowEnabled(top)) activate_window(top);
     });
 }
 
@@ -284,8 +284,8 @@ bool activate(HWND window) {
         if (o && o->owner == top && IsWindowEnabled(h) && (o->style & WS_VISIBLE)) target = h;
       }
     }
-    activate_window(top, false);
-    if (target != top) activate_window(target, true);
+    activate_window(top);
+    if (target != top) activate_window(target);
   });
 }
 

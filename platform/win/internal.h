@@ -178,10 +178,6 @@ struct DeviceContext {
 
 // ---------------------------------------------------------------------------
 // The kernel of a program run.
-struct Deferred {
-  std::function<void()> task;
-};
-
 struct Kernel {
   const res::ResourceTable* resources = nullptr;
   int screen_width = 640;
@@ -253,13 +249,12 @@ void notify_change();  // a visible change: counts, tells the front end
 void notify_parent(const Window& control, WORD code);
 
 // Activation and focus.
-void activate_window(HWND hwnd, bool set_focus);
+void activate_window(HWND hwnd);  // WM_NCACTIVATE and WM_ACTIVATE to the old and the new
 void after_window_gone(HWND hwnd);  // picks a new active window and focus
 void dialog_focus_changed(HWND dialog, HWND new_focus);  // default push button follows the focus
 
 // Painting.
 void invalidate(Window& w, const RECT* client_rect, bool erase, bool children);
-bool any_paint_pending(HWND filter);
 Window* next_window_to_paint(HWND filter);
 void clear_picture(Window& w);
 void add_draw_op(HWND hwnd, frontend::DrawOp op);

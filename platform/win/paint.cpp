@@ -74,8 +74,6 @@ Window* next_window_to_paint(HWND filter) {
   return nullptr;
 }
 
-bool any_paint_pending(HWND filter) { return next_window_to_paint(filter) != nullptr; }
-
 void clear_picture(Window& w) {
   if (w.picture.empty()) return;
   w.picture.clear();

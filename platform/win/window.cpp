@@ -129,7 +129,7 @@ static void raise_top_level(HWND hwnd) {
   list = rest;
 }
 
-void activate_window(HWND hwnd, bool set_focus) {
+void activate_window(HWND hwnd) {
   auto& k = kernel();
   if (hwnd && !find_window(hwnd)) return;
   if (hwnd) hwnd = top_level_of(hwnd);
@@ -155,7 +155,6 @@ void activate_window(HWND hwnd, bool set_focus) {
   Window* w = find_window(hwnd);
   if (!w) return;
   SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->minimized ? 1 : 0), reinterpret_cast<LPARAM>(old));
-  (void)set_focus;
   notify_change();
 }
 
@@ -181,7 +180,7 @@ void after_window_gone(HWND hwnd) {
     }
   }
   if (next) {
-    activate_window(next, true);
+    activate_window(next);
     return;
   }
   if (k.active == hwnd) {
@@ -435,7 +434,7 @@ BOOL DestroyWindow(HWND hwnd) {
     // The owner takes over, when it can.
     Window* o = find_window(owner);
     if (o && !o->destroying && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
-      activate_window(owner, true);
+      activate_window(owner);
     else
       after_window_gone(hwnd);
   }
@@ -561,7 +560,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if ((w = find_window(hwnd))) invalidate(*w, nullptr, true, true);
     }
   }
-  if (activate && find_window(hwnd)) activate_window(hwnd, true);
+  if (activate && find_window(hwnd)) activate_window(hwnd);
   notify_change();
   return was_visible;
 }
@@ -575,7 +574,7 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   Window* w = find_window(hwnd);
   if (!w || is_child_window(*w)) return nullptr;
-  activate_window(hwnd, true);
+  activate_window(hwnd);
   return previous;
 }
 
@@ -590,7 +589,7 @@ BOOL BringWindowToTop(HWND hwnd) {
     s.erase(std::remove(s.begin(), s.end(), hwnd), s.end());
     s.insert(s.begin(), hwnd);
   } else if (!(w->style & WS_DISABLED) && (w->style & WS_VISIBLE)) {
-    activate_window(hwnd, true);
+    activate_window(hwnd);
   } else {
     raise_top_level(hwnd);
   }
@@ -626,7 +625,7 @@ HWND SetFocus(HWND hwnd) {
     return old;
   }
   if (top != k.active && tw && (tw->style & WS_VISIBLE)) {
-    activate_window(top, false);
+    activate_window(top);
     if (k.focus == hwnd) return old;
   }
   if (!find_window(hwnd)) return old;
