@@ -30,6 +30,9 @@ Inbox& inbox() {
 
 bool is_mouse_message(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
 
+// Timers tick with the PC's clock, 18.2 times a second: no timer comes more often.
+constexpr UINT kTimerTick = 55;
+
 bool in_range(UINT m, UINT min, UINT max) { return (min == 0 && max == 0) || (m >= min && m <= max); }
 
 bool matches_window(HWND msg_hwnd, HWND filter) {
@@ -130,7 +133,7 @@ bool take_message(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     for (auto& t : k.timers) {
       if (t.due_ms > now || !matches_window(t.hwnd, filter)) continue;
       *out = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), {}};
-      if (remove) t.due_ms = now + std::max<UINT>(t.elapse, 1);
+      if (remove) t.due_ms = now + std::max<UINT>(t.elapse, kTimerTick);
       return true;
     }
   }
@@ -367,11 +370,11 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse_ms, TIMERPROC proc) {
     if (t.hwnd == hwnd && t.id == id) {
       t.elapse = elapse_ms;
       t.proc = proc;
-      t.due_ms = now_ms() + elapse_ms;
+      t.due_ms = now_ms() + std::max(elapse_ms, kTimerTick);
       return id ? id : 1;
     }
   }
-  k.timers.push_back(Kernel::Timer{hwnd, id, elapse_ms, proc, now_ms() + elapse_ms, false});
+  k.timers.push_back(Kernel::Timer{hwnd, id, elapse_ms, proc, now_ms() + std::max(elapse_ms, kTimerTick), false});
   return id ? id : 1;
 }
 

@@ -14,6 +14,10 @@ TEST_F(WinMessage, PostedBeforeInputBeforeQuitBeforePaintBeforeTimer) {
   HWND w = make_logging_window("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   pump();
   SetTimer(w, 5, 0, nullptr);
+  MSG due{};
+  ASSERT_TRUE(GetMessage(&due, nullptr, WM_TIMER, WM_TIMER));  // wait for the first tick, then leave one pending
+  SetTimer(w, 6, 0, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   InvalidateRect(w, nullptr, TRUE);
   win::frontend::mouse(w, WM_LBUTTONDOWN, 3, 4, MK_LBUTTON);
   PostQuitMessage(3);
@@ -32,6 +36,7 @@ TEST_F(WinMessage, PostedBeforeInputBeforeQuitBeforePaintBeforeTimer) {
     if (m == WM_PAINT) DispatchMessage(&msg);  // painting validates
   }
   KillTimer(w, 5);
+  KillTimer(w, 6);
   MSG msg{};
   EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
 }
@@ -127,14 +132,37 @@ TEST_F(WinMessage, TimersArriveWhenDueAndStopWhenKilled) {
   HWND w = make_logging_window("w");
   EXPECT_EQ(SetTimer(w, 1, 0, nullptr), 1u);
   MSG m{};
-  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "no sooner than the clock's tick";
+  ASSERT_TRUE(GetMessage(&m, nullptr, WM_TIMER, WM_TIMER));
   EXPECT_EQ(m.hwnd, w);
   EXPECT_EQ(m.wParam, 1u);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "a pump loop is not flooded";
   EXPECT_TRUE(KillTimer(w, 1));
   EXPECT_FALSE(KillTimer(w, 1));
   EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
   SetTimer(w, 2, 60000, nullptr);
   EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "not due yet";
+}
+
+int timer_calls = 0;
+void count_timer(HWND, UINT message, UINT, DWORD) {
+  if (message == WM_TIMER) ++timer_calls;
+}
+
+TEST_F(WinMessage, GetMessageWakesForTimersAndTimerProceduresAreCalled) {
+  HWND w = make_logging_window("w");
+  SetTimer(w, 3, 20, nullptr);
+  MSG m{};
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_TIMER) << "the wait ends when the timer is due";
+  KillTimer(w, 3);
+  timer_calls = 0;
+  UINT id = SetTimer(nullptr, 0, 0, count_timer);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  DispatchMessage(&m);
+  EXPECT_EQ(timer_calls, 1);
+  KillTimer(nullptr, id);
 }
 
 TEST_F(WinMessage, EveryPeekRunsTheFrontEndAndInboxTasks) {
