@@ -137,10 +137,13 @@ bool click(HWND control);                                         // down and up
 bool double_click(HWND control);
 bool key(HWND hwnd, unsigned virtual_key, bool alt = false, bool shift = false);  // down, char, up
 bool type_text(HWND edit, const std::string& text);  // WM_CHAR for each character
-// Replace an edit field's text as if the user selected all and typed it.
+// Replace an edit field's text as if the user clicked into it, selected all
+// (Home, Shift+End) and typed it (a Backspace for an empty text).
 bool replace_text(HWND edit, const std::string& text);
 bool choose_menu(HWND window, unsigned command_id);  // WM_COMMAND as the menu sends it
-bool list_select(HWND list, const std::vector<int>& indexes);  // as clicks would (notifications)
+// As clicks would (notifications): a single-selection list takes one index
+// (none clears it), a multiple-selection list is clicked until it holds exactly these.
+bool list_select(HWND list, const std::vector<int>& indexes);
 bool move_window(HWND window, const RECT& rect);     // moving or resizing a top-level window
 bool activate(HWND window);                          // bring forward (the second start of a program)
 // The close box or Alt+F4 of a top-level window: WM_SYSCOMMAND SC_CLOSE.
