@@ -134,7 +134,7 @@ const win::res::ResourceTable* resources();
 // (returns false), as Windows would beep and ignore it.
 bool mouse(HWND hwnd, UINT message, int x, int y, WPARAM keys = 0);  // client coordinates
 bool click(HWND control);                                         // down and up at its centre
-bool double_click(HWND control);
+bool double_click(HWND control);  // a list box: on its selected item (multiple selection: the caret item)
 bool key(HWND hwnd, unsigned virtual_key, bool alt = false, bool shift = false);  // down, char, up
 bool type_text(HWND edit, const std::string& text);  // WM_CHAR for each character
 // Replace an edit field's text as if the user clicked into it, selected all
