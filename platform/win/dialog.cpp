@@ -121,10 +121,15 @@ HWND create_dialog_indirect(const res::DialogTemplate& tpl, HWND owner, DLGPROC 
   HWND first = first_tab_item(hwnd);
   if (SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param)) {
     if ((w = find_window(hwnd)) && w->dialog) {
-      // Focus once the dialog is shown and active; a visible one takes it now.
+      // The first tab stop, its text selected; a hidden dialog gives it the
+      // focus once it is shown and active.
       HWND target = GetNextDlgTabItem(hwnd, nullptr, FALSE);
-      if (IsWindowVisible(hwnd)) set_dialog_focus(target);
-      else w->dialog->saved_focus = target;
+      if (IsWindowVisible(hwnd)) {
+        set_dialog_focus(target);
+      } else if (target) {
+        if (SendMessage(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(target, EM_SETSEL, 0, -1);
+        if ((w = find_window(hwnd)) && w->dialog) w->dialog->saved_focus = target;
+      }
     }
   }
   if (!find_window(hwnd)) return nullptr;
@@ -291,12 +296,12 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND f = GetFocus();
         if (f && IsChild(hwnd, f)) d->saved_focus = f;
+      } else if (d->saved_focus && find_window(d->saved_focus) && IsChild(hwnd, d->saved_focus)) {
+        SetFocus(d->saved_focus);  // as it was left, selection and all
+      } else if (HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE)) {
+        set_dialog_focus(first);
       } else {
-        HWND target = d->saved_focus && find_window(d->saved_focus) && IsChild(hwnd, d->saved_focus)
-                          ? d->saved_focus
-                          : GetNextDlgTabItem(hwnd, nullptr, FALSE);
-        if (target) set_dialog_focus(target);
-        else SetFocus(hwnd);
+        SetFocus(hwnd);
       }
       return 0;
     case WM_SETFOCUS:

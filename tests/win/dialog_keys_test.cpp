@@ -49,6 +49,24 @@ TEST_F(WinDialogKeysTest, TabWalksTheTabStopsBothWays) {
   EXPECT_EQ(focused_id(), IDOK) << "disabled controls are skipped";
 }
 
+BOOL caret_at_start(HWND hwnd, UINT message, WPARAM, LPARAM) {
+  if (message != WM_INITDIALOG) return FALSE;
+  SetDlgItemText(hwnd, 103, "HELLO");
+  SendDlgItemMessage(hwnd, 103, EM_SETSEL, 0, 0);
+  SetFocus(GetDlgItem(hwnd, 103));
+  return FALSE;  // the focus is set
+}
+
+TEST_F(WinDialogKeys, TheFocusSetInInitDialogIsKeptAsItWas) {
+  front.actions = {[] {
+    EXPECT_EQ(focused_id(), 103);
+    DWORD sel = static_cast<DWORD>(SendMessage(GetFocus(), EM_GETSEL, 0, 0));
+    EXPECT_EQ(sel, 0u) << "the caret stays at the start";
+    EndDialog(GetActiveWindow(), 1);
+  }};
+  EXPECT_EQ(DialogBox(instance, "TESTDLG", nullptr, caret_at_start), 1);
+}
+
 TEST_F(WinDialogKeysTest, TabIntoAnEditSelectsAllOfIt) {
   SetDlgItemText(dlg, 103, "hello");
   press(VK_TAB);
