@@ -132,6 +132,7 @@ HWND active_window() { return kernel().active; }
 HWND focus_window() { return kernel().focus; }
 std::uint64_t change_count() { return kernel().changes; }
 const win::res::ResourceTable* resources() { return kernel().resources; }
+const win::res::Image* system_icon(unsigned mb_icon) { return win::detail::system_icon(mb_icon); }
 
 bool mouse(HWND hwnd, UINT message, int x, int y, WPARAM keys) {
   if (!window_reachable(hwnd)) return false;

@@ -125,6 +125,10 @@ HWND focus_window();
 std::uint64_t change_count();
 // The resources of the running program (pictures for DrawOp::image).
 const win::res::ResourceTable* resources();
+// The system's own pictures, which DrawOp::image may also point to: the icons
+// of message boxes by MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION,
+// MB_ICONASTERISK (null for other values), as LoadIcon(NULL, IDI_*) gives them.
+const win::res::Image* system_icon(unsigned mb_icon);
 
 // ---------------------------------------------------------------------------
 // Input. Each posts the messages the real device would (button down/up,

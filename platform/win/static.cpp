@@ -21,6 +21,17 @@ void load_icon_from_text(Window& w) {
   w.icon = icon;
 }
 
+// The picture of an icon static: its icon at (0, 0), there from the start.
+void show_icon(HWND hwnd) {
+  Window* w = find_window(hwnd);
+  if (!w) return;
+  clear_picture(*w);
+  if (!w->icon) return;
+  HDC dc = GetDC(hwnd);
+  DrawIcon(dc, 0, 0, w->icon);
+  ReleaseDC(hwnd, dc);
+}
+
 }  // namespace
 
 LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -36,6 +47,7 @@ LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           w->rect.right = w->rect.left + image->width;
           w->rect.bottom = w->rect.top + image->height;
         }
+        show_icon(hwnd);
       }
       return 0;
     case WM_GETDLGCODE:
@@ -44,14 +56,13 @@ LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       DefWindowProc(hwnd, message, wParam, lParam);
       if ((w = find_window(hwnd)) && is_icon(*w)) {
         load_icon_from_text(*w);
-        InvalidateRect(hwnd, nullptr, TRUE);
+        show_icon(hwnd);
       }
       return TRUE;
     case STM_SETICON: {
       HICON old = w->icon;
       w->icon = reinterpret_cast<HICON>(wParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify_change();
+      show_icon(hwnd);
       return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETICON:

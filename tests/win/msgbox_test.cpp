@@ -78,6 +78,12 @@ TEST_F(WinMessageBox, TextCaptionIconAndDefaultButton) {
     }
   }
   EXPECT_TRUE(text_found);
+  for (auto& c : seen.children)
+    if (c.id == 0x0440) {
+      ASSERT_EQ(c.picture.size(), 1u);
+      EXPECT_EQ(c.picture[0].image, win::frontend::system_icon(MB_ICONQUESTION)) << "the front end can name it";
+    }
+  EXPECT_EQ(win::frontend::system_icon(0), nullptr);
 }
 
 TEST_F(WinMessageBox, EscapeAnswersCancelOrOkAndIsIgnoredOtherwise) {
