@@ -2,13 +2,14 @@
 // current drive and directory) and the diskette actions of the drive tray,
 // each kept in the state file, which other processes may change too: a
 // diskette drive looks at the state file's stamp at every DOS call.
+//
+// The stamp is taken with one stat per call. (A folder watch would need no
+// call when nothing happens, but releasing it at exit waits for the kernel to
+// retire the watch, which costs a short program more than all its stats.)
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dos/fat/fat.h"
 #include "platform/dos/hostdir/hostdir.h"
@@ -50,37 +51,7 @@ struct Running {
   std::map<char, std::shared_ptr<DisketteDrive>> diskettes;
   std::string state_path;
   FileStamp state_stamp;
-  int watch_fd = -1;  // inotify on the state file's folder: no event, no change
 };
-
-// Watching the folder is much cheaper per DOS call than a stat of the state file.
-void watch_state_folder(Running& r) {
-  if (r.watch_fd >= 0) ::close(r.watch_fd);
-  r.watch_fd = -1;
-  if (r.state_path.empty()) return;
-  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) return;
-  std::string folder = fs::path(r.state_path).parent_path().string();
-  if (::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB |
-                                                  IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
-    ::close(fd);
-    return;
-  }
-  r.watch_fd = fd;
-}
-
-// True when something happened in the state file's folder since the last look.
-bool folder_changed(Running& r) {
-  if (r.watch_fd < 0) return true;
-  alignas(inotify_event) char buf[4096];
-  bool any = false;
-  for (;;) {
-    ssize_t n = ::read(r.watch_fd, buf, sizeof buf);
-    if (n <= 0) break;
-    any = true;
-  }
-  return any;
-}
 
 Running& running() {
   static Running r;
@@ -101,7 +72,7 @@ void apply_media() {
 // Another process (vrdos, the drive tray of another program) changed the state file.
 void refresh_state() {
   Running& r = running();
-  if (r.state_path.empty() || !folder_changed(r)) return;
+  if (r.state_path.empty()) return;
   FileStamp now = stamp_of(r.state_path);
   if (now == r.state_stamp) return;
   r.state_stamp = now;
@@ -161,11 +132,9 @@ bool start(const Machine& machine, std::string& error) {
   dos::detail::reset_state('C', "");
   dos::detail::clear_fault_plan();
   dos::detail::unmount_all();
-  if (r.watch_fd >= 0) ::close(r.watch_fd);
   r = Running{};
   r.machine = machine;
   if (!machine.file.empty()) r.state_path = state_file_of(machine.file);
-  watch_state_folder(r);
   for (const DriveSpec& d : machine.drives) {
     std::string where = std::string(1, d.letter) + ": ";
     switch (d.kind) {
