@@ -78,8 +78,11 @@ struct XcopyOptions {
 
 int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
   unsigned file_mask = o.hidden ? dos::_A_HIDDEN | dos::_A_SYSTEM : 0;
+  // With every name wanted, one search finds both the files and the subdirectories.
+  bool one_search = o.subdirs && o.pattern == "*.*";
   std::vector<dos::find_t> files;
-  if (int r = find_all(from, o.pattern, file_mask, files)) return report(r, from, false);
+  if (int r = find_all(from, o.pattern, file_mask | (one_search ? dos::_A_SUBDIR : 0), files))
+    return report(r, from, false);
   bool made = false;
   if (o.empty_too) {
     if (int r = make_tree(to)) return report(r, to, true);
@@ -98,7 +101,8 @@ int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
   }
   if (!o.subdirs) return 0;
   std::vector<dos::find_t> dirs;
-  if (int r = find_all(from, "*.*", dos::_A_SUBDIR | file_mask, dirs)) return report(r, from, false);
+  if (one_search) dirs.swap(files);
+  else if (int r = find_all(from, "*.*", dos::_A_SUBDIR | file_mask, dirs)) return report(r, from, false);
   for (const dos::find_t& d : dirs) {
     if (!(d.attrib & dos::_A_SUBDIR) || !std::strcmp(d.name, ".") || !std::strcmp(d.name, "..")) continue;
     if (int r = xcopy_dir(join(from, d.name), join(to, d.name), o)) return r;

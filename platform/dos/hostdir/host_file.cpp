@@ -15,6 +15,9 @@
 namespace dos::hostdir::detail {
 namespace {
 
+// The most Linux moves in one read or write.
+constexpr std::uint32_t kMaxTransfer = 0x7FFFF000;
+
 class HostFile final : public dos::detail::DriveFile {
  public:
   HostFile(std::shared_ptr<Shared> shared, int fd, std::string path, bool created, bool read_only_at_close)
@@ -28,11 +31,14 @@ class HostFile final : public dos::detail::DriveFile {
     *done = 0;
     auto* p = static_cast<char*>(buffer);
     while (*done < count) {
-      ssize_t n = pread(fd_, p + *done, count - *done, static_cast<off_t>(offset) + *done);
+      std::uint32_t want = count - *done;
+      ssize_t n = pread(fd_, p + *done, want, static_cast<off_t>(offset) + *done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return dos::ERROR_READ_FAULT;
       if (n == 0) break;
       *done += static_cast<std::uint32_t>(n);
+      // A regular file reads short only at its end: no need to ask again for the zero.
+      if (static_cast<std::uint32_t>(n) < want && want <= kMaxTransfer) break;
     }
     return 0;
   }
