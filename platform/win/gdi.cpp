@@ -334,8 +334,12 @@ BOOL DeleteObject(HGDIOBJ object) {
   auto& k = kernel();
   GdiObject* o = gdi_object(object);
   if (!o || o->stock) return FALSE;
-  for (auto& [h, d] : k.dcs)
-    if (d->pen == o || d->brush == o || d->font == o || d->bitmap == o) return FALSE;
+  auto holds = [o](const DeviceContext& d) { return d.pen == o || d.brush == o || d.font == o || d.bitmap == o; };
+  for (auto& [h, d] : k.dcs) {
+    if (holds(*d)) return FALSE;
+    for (const DeviceContext& saved : d->saved)
+      if (holds(saved)) return FALSE;  // RestoreDC would bring it back
+  }
   k.gdi_objects.erase(reinterpret_cast<std::uintptr_t>(object));
   return TRUE;
 }

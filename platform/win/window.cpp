@@ -310,10 +310,12 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
       x = 8 + 24 * (n % 8);
       y = 8 + 24 * (n % 8);
     }
+    if (y == CW_USEDEFAULT) y = 8 + 24 * (n % 8);
     if (width == CW_USEDEFAULT) {
       width = k.screen_width * 3 / 4;
       height = k.screen_height * 3 / 4;
     }
+    if (height == CW_USEDEFAULT) height = k.screen_height * 3 / 4;
     w->rect = RECT{x, y, x + width, y + height};
   } else {
     if (x == CW_USEDEFAULT) x = y = 0;
