@@ -495,7 +495,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   } else if (!enable && !was_disabled) {
     w->style |= WS_DISABLED;
     auto& k = kernel();
-    if (k.focus && (k.focus == hwnd || IsChild(hwnd, k.focus))) SetFocus(nullptr);
+    // A disabled window cannot keep the focus; its children do, until activation moves it.
+    if (k.focus == hwnd) SetFocus(nullptr);
     if (k.capture == hwnd) k.capture = nullptr;
     SendMessage(hwnd, WM_ENABLE, FALSE, 0);
     notify_change();

@@ -132,6 +132,19 @@ TEST_F(WinMessageBox, OwnerTaskAndSystemModality) {
   EXPECT_EQ(GetActiveWindow(), main);
 }
 
+BOOL plain_dialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+TEST_F(WinMessageBox, TheFocusComesBackToTheControlThatHadIt) {
+  HWND dlg = CreateDialog(instance, "TESTDLG", nullptr, plain_dialog);
+  ShowWindow(dlg, SW_SHOW);
+  SetFocus(GetDlgItem(dlg, 103));
+  Seen seen;
+  front.actions = {answer(&seen, IDOK)};
+  MessageBox(dlg, "?", "t", MB_OK);
+  EXPECT_EQ(GetActiveWindow(), dlg);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 103);
+}
+
 TEST_F(WinMessageBox, BeepsReachTheFrontEnd) {
   MessageBeep(MB_ICONHAND);
   MessageBeep(0);
