@@ -39,7 +39,7 @@ bool add_found(HWND list, const std::string& pattern, unsigned mask, Take take, 
 
 int dir_list(HWND list, UINT attributes, const char* path_spec) {
   std::string s = path_spec && *path_spec ? path_spec : "*.*";
-  int last = static_cast<int>(LB_ERR);
+  int last = 0;  // an empty listing is no error
   unsigned hidden = attributes & (DDL_HIDDEN | DDL_SYSTEM);
   unsigned file_bits = attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE);
   bool exclusive = (attributes & DDL_EXCLUSIVE) != 0;
@@ -103,9 +103,7 @@ int DlgDirList(HWND dialog, LPSTR path_spec, int id_list, int id_static, UINT at
     HWND list = GetDlgItem(dialog, id_list);
     if (!list) return 0;
     SendMessage(list, LB_RESETCONTENT, 0, 0);
-    if (SendMessage(list, LB_DIR, attributes, reinterpret_cast<LPARAM>(pattern.c_str())) == LB_ERR &&
-        !(attributes & DDL_DRIVES))
-      return 0;
+    if (SendMessage(list, LB_DIR, attributes, reinterpret_cast<LPARAM>(pattern.c_str())) == LB_ERR) return 0;
   }
   if (id_static) {
     char cwd[144] = "";

@@ -187,6 +187,14 @@ TEST_F(WinDirList, FilesDirectoriesAndDrives) {
   EXPECT_EQ(items(GetDlgItem(dlg, 655)), (std::vector<std::string>{"[-c-]", "[..]", "[other]", "[sub]"}))
       << "directories whatever the pattern, no files";
 
+  char empty_dir[80] = "C:\\DATA\\SUB\\*.*";
+  EXPECT_TRUE(DlgDirList(dlg, empty_dir, 670, 675, 0)) << "an empty directory lists nothing, without failing";
+  EXPECT_TRUE(items(GetDlgItem(dlg, 670)).empty());
+  char back[80] = "..\\*.*";
+  EXPECT_TRUE(DlgDirList(dlg, back, 670, 675, 0));
+  GetDlgItemText(dlg, 675, text, sizeof text);
+  EXPECT_STREQ(text, "c:\\data");
+
   char only_readonly[80] = "*.*";
   dos::_dos_setfileattr("C:\\DATA\\B.DOC", dos::_A_RDONLY);
   DlgDirList(dlg, only_readonly, 670, 0, DDL_READONLY | DDL_EXCLUSIVE);
