@@ -1,5 +1,7 @@
 // Driver semantics on a fresh diskette: files, directories, attributes,
 // stamps, the error numbers callers rely on, and images changed behind our back.
+#include <sys/stat.h>
+
 #include "fat_test_util.h"
 
 using namespace fattest;
@@ -399,6 +401,35 @@ TEST_F(FatOps, ChangesByOtherProgramsAreSeen) {
   EXPECT_EQ(d->check_ready(), 26);
   std::vector<Entry> list;
   EXPECT_EQ(d->list({}, list), 26);
+}
+
+// Two programs on one image, taking turns without a pause: each notices the
+// other's change at its next call, however quickly it comes, and the image's
+// stamp moves with every change so that other tools notice too.
+TEST_F(FatOps, TwoProgramsTakingTurnsSeeEachOther) {
+  std::shared_ptr<Drive> other = open_image(img);
+  ASSERT_TRUE(other);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    Drive& writer = i % 2 ? *other : *d;
+    Drive& reader = i % 2 ? *d : *other;
+    ASSERT_EQ(writer.check_ready(), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(img.c_str(), &before), 0);
+    std::string name = "F" + std::to_string(i) + ".TXT";
+    ASSERT_EQ(write_file(writer, name, "turn " + std::to_string(i)), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(img.c_str(), &after), 0);
+    EXPECT_TRUE(before.st_mtim.tv_sec != after.st_mtim.tv_sec || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec)
+        << "turn " << i;
+    expected.push_back(name);
+    ASSERT_EQ(reader.check_ready(), 0);
+    EXPECT_EQ(names(reader, ""), expected) << "turn " << i;
+    std::string back;
+    ASSERT_EQ(read_file(reader, name, back), 0);
+    EXPECT_EQ(back, "turn " + std::to_string(i));
+  }
+  EXPECT_TRUE(fsck_clean(img));
 }
 
 // A file stays open while another program changes the image: after the

@@ -1,13 +1,16 @@
-// Backings of an image: a host file read and written with pread/pwrite and
-// watched through its stat identity, or a buffer in memory.
+// Backings of an image: a host file, mapped into memory (or read and written
+// with pread/pwrite where it cannot be mapped) and watched through its stat
+// identity, or a buffer in memory.
 #include "platform/dos/fat/backing.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace dos::fat::detail {
 namespace {
@@ -32,18 +35,30 @@ Identity identity_of(const struct stat& st) {
   return id;
 }
 
+// The image is mapped into memory where it can be, so that a call moves its
+// sectors with plain copies instead of a system call per run of sectors.
+// Writes through a mapping do not reliably change the file's modification
+// time, so after writing we set it ourselves, to a value we pick: one call
+// that both tells other programs the image changed and lets us know the
+// stamp we will see at our next look without asking for it.
 class FileBacking : public Backing {
  public:
-  FileBacking(std::string path, int fd, bool writable) : path_(std::move(path)), fd_(fd), writable_(writable) {
-    struct stat st {};
-    if (fstat(fd_, &st) == 0) seen_ = identity_of(st);
+  FileBacking(std::string path, int fd, bool writable, const struct stat& st)
+      : path_(std::move(path)), fd_(fd), writable_(writable) {
+    adopt(st);
   }
   ~FileBacking() override {
+    unmap();
     if (fd_ >= 0) ::close(fd_);
   }
   std::uint64_t size() const override { return static_cast<std::uint64_t>(seen_.size); }
 
   bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (map_) {
+      if (offset > map_size_ || count > map_size_ - offset) return false;
+      if (count) std::memcpy(buffer, map_ + offset, count);
+      return true;
+    }
     auto* p = static_cast<char*>(buffer);
     while (count > 0) {
       ssize_t n = ::pread(fd_, p, count, static_cast<off_t>(offset));
@@ -58,6 +73,11 @@ class FileBacking : public Backing {
 
   bool write(std::uint64_t offset, const void* buffer, std::size_t count) override {
     if (!writable_) return false;
+    if (map_) {
+      if (offset > map_size_ || count > map_size_ - offset) return false;
+      if (count) std::memcpy(map_ + offset, buffer, count);
+      return true;
+    }
     const auto* p = static_cast<const char*>(buffer);
     while (count > 0) {
       ssize_t n = ::pwrite(fd_, p, count, static_cast<off_t>(offset));
@@ -81,25 +101,88 @@ class FileBacking : public Backing {
       // Replaced by another file: follow the name, as a new medium in the drive.
       int fd = ::open(path_.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
       if (fd < 0) return 21;
+      unmap();
       ::close(fd_);
       fd_ = fd;
       if (fstat(fd_, &st) != 0) return 21;
-      now = identity_of(st);
     }
-    seen_ = now;
+    adopt(st);
     return 1;
   }
 
   void note_own_writes() override {
     struct stat st {};
-    if (fstat(fd_, &st) == 0) seen_ = identity_of(st);
+    if (!map_ || !stamp_ourselves()) {
+      if (map_) ::futimens(fd_, nullptr);  // the mapping changes no stamp by itself
+      if (fstat(fd_, &st) == 0) seen_ = identity_of(st);
+    }
   }
 
  private:
+  // Takes st as what we last saw, mapping the file at its present size.
+  void adopt(const struct stat& st) {
+    seen_ = identity_of(st);
+    if (map_ && map_size_ == static_cast<std::uint64_t>(st.st_size)) return;
+    unmap();
+    if (st.st_size <= 0) return;
+    int prot = PROT_READ | (writable_ ? PROT_WRITE : 0);
+    int flags = MAP_SHARED | (st.st_size <= kPopulateLimit ? MAP_POPULATE : 0);
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), prot, flags, fd_, 0);
+    if (p == MAP_FAILED) return;  // pread and pwrite serve instead
+    map_ = static_cast<std::uint8_t*>(p);
+    map_size_ = static_cast<std::uint64_t>(st.st_size);
+  }
+
+  void unmap() {
+    if (map_) ::munmap(map_, static_cast<std::size_t>(map_size_));
+    map_ = nullptr;
+    map_size_ = 0;
+  }
+
+  // Sets the modification time to a value later than the one we saw, and
+  // remembers it. False when the host does not let us (not the file's owner)
+  // or keeps a coarser time than we set.
+  bool stamp_ourselves() {
+    if (!exact_stamps_) return false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    timespec last = seen_.mtime;
+    if (now.tv_sec < last.tv_sec || (now.tv_sec == last.tv_sec && now.tv_nsec <= last.tv_nsec)) {
+      now = last;
+      if (++now.tv_nsec == 1000000000) {
+        now.tv_nsec = 0;
+        ++now.tv_sec;
+      }
+    }
+    timespec times[2] = {{0, UTIME_OMIT}, now};
+    if (::futimens(fd_, times) != 0) {
+      exact_stamps_ = false;
+      return false;
+    }
+    if (!stamps_checked_) {
+      // Once: does the file system keep the time as we set it?
+      struct stat st {};
+      stamps_checked_ = true;
+      if (fstat(fd_, &st) != 0 || st.st_mtim.tv_sec != now.tv_sec || st.st_mtim.tv_nsec != now.tv_nsec) {
+        exact_stamps_ = false;
+        if (fstat(fd_, &st) == 0) seen_ = identity_of(st);
+        return true;
+      }
+    }
+    seen_.mtime = now;
+    return true;
+  }
+
+  static constexpr off_t kPopulateLimit = 4 << 20;
+
   std::string path_;
   int fd_;
   bool writable_;
   Identity seen_;
+  std::uint8_t* map_ = nullptr;
+  std::uint64_t map_size_ = 0;
+  bool exact_stamps_ = true;
+  bool stamps_checked_ = false;
 };
 
 class MemoryBacking : public Backing {
@@ -142,7 +225,7 @@ int open_file_backing(const std::string& path, bool& writable, std::unique_ptr<B
     ::close(fd);
     return 5;
   }
-  out = std::make_unique<FileBacking>(path, fd, writable);
+  out = std::make_unique<FileBacking>(path, fd, writable, st);
   return 0;
 }
 
