@@ -699,6 +699,15 @@ HINSTANCE GetModuleHandle(LPCSTR name);
 DWORD GetVersion();  // Windows 3.10 on MS-DOS 5.0
 // Starts a program the machine knows; > 31 on success, else an error (2 file not found).
 UINT WinExec(LPCSTR command_line, UINT show);
+// Instance thunks and the data segment of 16-bit code: nothing to do on this host.
+template <typename Proc>
+Proc MakeProcInstance(Proc proc, HINSTANCE) {
+  return proc;
+}
+template <typename Proc>
+void FreeProcInstance(Proc) {}
+inline HANDLE LockData(int) { return nullptr; }
+inline HANDLE UnlockData(int) { return nullptr; }
 
 // ---------------------------------------------------------------------------
 // Help.
