@@ -22,7 +22,7 @@ class HostFile final : public dos::detail::DriveFile {
  public:
   HostFile(std::shared_ptr<Shared> shared, int fd, std::string path, bool created, bool read_only_at_close)
       : shared_(std::move(shared)), fd_(fd), path_(std::move(path)), changed_(created),
-        read_only_at_close_(read_only_at_close) {}
+        read_only_at_close_(read_only_at_close), size_known_(created) {}
   ~HostFile() override {
     if (fd_ >= 0) close();
   }
@@ -57,18 +57,34 @@ class HostFile final : public dos::detail::DriveFile {
       if (n == 0) break;
       *done += static_cast<std::uint32_t>(n);
     }
+    if (size_known_ && *done) {
+      std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{offset} + *done, 0xFFFFFFFF);
+      size_ = std::max(size_, static_cast<std::uint32_t>(end));
+    }
     return 0;
   }
 
+  // The host's size, until this handle changes the file: from then on the
+  // handle keeps count itself (each write asks for it, and a file being
+  // written is ours).
   std::uint32_t size() const override {
+    if (size_known_) return size_;
     struct stat st {};
     if (fstat(fd_, &st) != 0) return 0;
-    return static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+    auto size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+    if (changed_) {
+      size_ = size;
+      size_known_ = true;
+    }
+    return size;
   }
 
   int truncate(std::uint32_t size) override {
     note_change();
+    size_known_ = false;
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return dos_error(errno, dos::ERROR_WRITE_FAULT);
+    size_ = size;
+    size_known_ = true;
     return 0;
   }
 
@@ -98,7 +114,7 @@ class HostFile final : public dos::detail::DriveFile {
     int result = 0;
     if (stamp_pending_) {
       struct stat before {};
-      bool known = fstat(fd_, &before) == 0;
+      bool known = !changed_ && fstat(fd_, &before) == 0;
       struct timespec times[2];
       times[0].tv_sec = 0;
       times[0].tv_nsec = UTIME_OMIT;
@@ -132,6 +148,8 @@ class HostFile final : public dos::detail::DriveFile {
   bool changed_;
   bool read_only_at_close_;
   bool stamp_pending_ = false;
+  mutable bool size_known_;  // a file made or cut by the drive starts empty
+  mutable std::uint32_t size_ = 0;
   std::uint16_t date_ = 0;
   std::uint16_t time_ = 0;
 };
