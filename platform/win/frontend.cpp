@@ -226,7 +226,29 @@ bool choose_menu(HWND window, unsigned command_id) {
   bool found = false;
   if (!menu_command_enabled(w->menu, command_id, &found) || !found) return false;
   activate_for_click(window);
-  return PostMessage(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command_id), 0), 0) != FALSE;
+  // As the menu opens: WM_INITMENU, WM_INITMENUPOPUP for the popup holding the
+  // item (the program may gray it there); the command is posted when the menu closes.
+  return post_deferred(window, [window, command_id] {
+    Window* mw = find_window(window);
+    if (!mw || !mw->menu) return;
+    HMENU bar = mw->menu->handle;
+    SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    if (!(mw = find_window(window)) || !mw->menu) return;
+    const auto& items = mw->menu->items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      bool inside = false;
+      if (items[i].popup) menu_command_enabled(items[i].popup, command_id, &inside);
+      if (inside) {
+        SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(items[i].popup->handle),
+                    MAKELPARAM(static_cast<WORD>(i), FALSE));
+        break;
+      }
+    }
+    if (!(mw = find_window(window)) || !mw->menu || !IsWindowEnabled(window)) return;
+    bool still = false;
+    if (!menu_command_enabled(mw->menu, command_id, &still) || !still) return;
+    PostMessage(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command_id), 0), 0);
+  });
 }
 
 bool list_select(HWND list, const std::vector<int>& indexes) {

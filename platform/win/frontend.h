@@ -144,7 +144,9 @@ bool type_text(HWND edit, const std::string& text);  // WM_CHAR for each charact
 // Replace an edit field's text as if the user clicked into it, selected all
 // (Home, Shift+End) and typed it (a Backspace for an empty text).
 bool replace_text(HWND edit, const std::string& text);
-bool choose_menu(HWND window, unsigned command_id);  // WM_COMMAND as the menu sends it
+// WM_INITMENU, WM_INITMENUPOPUP, then WM_COMMAND as the menu sends it (not when
+// the item is grayed, also when the program grays it in WM_INITMENUPOPUP).
+bool choose_menu(HWND window, unsigned command_id);
 // As clicks would (notifications): a single-selection list takes one index
 // (none clears it), a multiple-selection list is clicked until it holds exactly these.
 bool list_select(HWND list, const std::vector<int>& indexes);

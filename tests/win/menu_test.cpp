@@ -44,16 +44,41 @@ TEST_F(WinMenu, GrayedItemsCannotBeChosenAndCheckedItemsShow) {
   log().clear();
   ASSERT_TRUE(win::frontend::choose_menu(w, 140));
   MSG m{};
-  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE) && m.message != WM_COMMAND) DispatchMessage(&m);
+  ASSERT_EQ(m.message, WM_COMMAND);
   EXPECT_EQ(m.hwnd, w);
   EXPECT_EQ(LOWORD(m.wParam), 140);
   EXPECT_EQ(HIWORD(m.wParam), 0);
   EXPECT_EQ(m.lParam, 0);
+  static const std::vector<UINT> opening = {WM_INITMENU, WM_INITMENUPOPUP};
+  std::vector<UINT> seen;
+  for (auto& l : log())
+    if (l.message == WM_INITMENU || l.message == WM_INITMENUPOPUP) seen.push_back(l.message);
+  EXPECT_EQ(seen, opening);
   EnableMenuItem(GetMenu(w), 0, MF_BYPOSITION | MF_GRAYED);
   EXPECT_FALSE(win::frontend::choose_menu(w, 172)) << "its popup is grayed";
   EXPECT_EQ(CheckMenuItem(menu, 125, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
   EXPECT_TRUE(GetMenuState(menu, 125, MF_BYCOMMAND) & MF_CHECKED);
   EXPECT_TRUE(win::frontend::window_info(w).menu[0].items[3].checked);
+}
+
+LRESULT graying_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP) EnableMenuItem(reinterpret_cast<HMENU>(wParam), 172, MF_BYCOMMAND | MF_GRAYED);
+  if (message == WM_COMMAND) ADD_FAILURE() << "a grayed command came through";
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(WinMenu, AnItemGrayedAsThePopupOpensIsNotChosen) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = graying_proc;
+  wc.lpszClassName = "Graying";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("Graying", "G", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                        LoadMenu(instance, "TESTMENU"), instance, nullptr);
+  pump();
+  EXPECT_TRUE(win::frontend::choose_menu(w, 172)) << "enabled when asked";
+  pump();
+  EXPECT_TRUE(win::frontend::window_info(w).menu[0].items[0].grayed);
 }
 
 TEST_F(WinMenu, MenusBuiltByHandAndTheClassMenu) {
