@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos/fat/fat.h"
 #include "platform/dos/hostdir/hostdir.h"
@@ -51,7 +53,32 @@ struct Running {
   std::map<char, std::shared_ptr<DisketteDrive>> diskettes;
   std::string state_path;
   FileStamp state_stamp;
+  int state_folder_fd = -1;  // the state file's folder, held open for a short lookup at every call
+  std::string state_name;
 };
+
+// Holds the state file's folder open (the lookup at every call is then one name long).
+void open_state_folder(Running& r) {
+  if (r.state_folder_fd >= 0) ::close(r.state_folder_fd);
+  r.state_folder_fd = -1;
+  if (r.state_path.empty()) return;
+  fs::path p(r.state_path);
+  std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
+  r.state_folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  r.state_name = p.filename().string();
+}
+
+FileStamp state_stamp_of(const Running& r) {
+  if (r.state_folder_fd < 0 || r.state_path.empty()) return stamp_of(r.state_path);
+  FileStamp s;
+  struct stat st;
+  if (::fstatat(r.state_folder_fd, r.state_name.c_str(), &st, 0) != 0) return s;
+  s.exists = true;
+  s.mtime = st.st_mtim;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  return s;
+}
 
 Running& running() {
   static Running r;
@@ -73,7 +100,7 @@ void apply_media() {
 void refresh_state() {
   Running& r = running();
   if (r.state_path.empty()) return;
-  FileStamp now = stamp_of(r.state_path);
+  FileStamp now = state_stamp_of(r);
   if (now == r.state_stamp) return;
   r.state_stamp = now;
   if (!now.exists) return;
@@ -88,7 +115,7 @@ int save_state() {
   Running& r = running();
   if (r.state_path.empty()) return 0;
   if (!detail::write_file_atomic(r.state_path, state_text(r.machine))) return dos::ERROR_ACCESS_DENIED;
-  r.state_stamp = stamp_of(r.state_path);
+  r.state_stamp = state_stamp_of(r);
   return 0;
 }
 
@@ -132,9 +159,11 @@ bool start(const Machine& machine, std::string& error) {
   dos::detail::reset_state('C', "");
   dos::detail::clear_fault_plan();
   dos::detail::unmount_all();
+  if (r.state_folder_fd >= 0) ::close(r.state_folder_fd);
   r = Running{};
   r.machine = machine;
   if (!machine.file.empty()) r.state_path = state_file_of(machine.file);
+  open_state_folder(r);
   for (const DriveSpec& d : machine.drives) {
     std::string where = std::string(1, d.letter) + ": ";
     switch (d.kind) {
@@ -168,7 +197,7 @@ bool start(const Machine& machine, std::string& error) {
       }
     }
   }
-  r.state_stamp = stamp_of(r.state_path);
+  r.state_stamp = state_stamp_of(r);
   apply_media();
   const DriveSpec* start_drive = find_drive(machine, machine.start[0]);
   if (!start_drive) {

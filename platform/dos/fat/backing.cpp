@@ -45,11 +45,18 @@ class FileBacking : public Backing {
  public:
   FileBacking(std::string path, int fd, bool writable, const struct stat& st)
       : path_(std::move(path)), fd_(fd), writable_(writable) {
+    // The image is looked at by its name in its folder, held open, at every
+    // call: a short lookup instead of the whole path.
+    std::size_t cut = path_.find_last_of('/');
+    std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path_.substr(0, cut);
+    folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    name_ = cut == std::string::npos ? path_ : path_.substr(cut + 1);
     adopt(st);
   }
   ~FileBacking() override {
     unmap();
     if (fd_ >= 0) ::close(fd_);
+    if (folder_fd_ >= 0) ::close(folder_fd_);
   }
   std::uint64_t size() const override { return static_cast<std::uint64_t>(seen_.size); }
 
@@ -94,12 +101,15 @@ class FileBacking : public Backing {
 
   int check_changed() override {
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 21;
+    bool by_folder = folder_fd_ >= 0 && !name_.empty();
+    int found = by_folder ? ::fstatat(folder_fd_, name_.c_str(), &st, 0) : ::stat(path_.c_str(), &st);
+    if (found != 0 || !S_ISREG(st.st_mode)) return 21;
     Identity now = identity_of(st);
     if (now == seen_) return 0;
     if (now.dev != seen_.dev || now.ino != seen_.ino) {
       // Replaced by another file: follow the name, as a new medium in the drive.
-      int fd = ::open(path_.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+      int flags = (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+      int fd = by_folder ? ::openat(folder_fd_, name_.c_str(), flags) : ::open(path_.c_str(), flags);
       if (fd < 0) return 21;
       unmap();
       ::close(fd_);
@@ -178,6 +188,8 @@ class FileBacking : public Backing {
   std::string path_;
   int fd_;
   bool writable_;
+  int folder_fd_ = -1;
+  std::string name_;  // of the image in its folder
   Identity seen_;
   std::uint8_t* map_ = nullptr;
   std::uint64_t map_size_ = 0;
