@@ -190,6 +190,61 @@ TEST_F(WinDialog, IconStaticsPaintTheirIcon) {
   DestroyWindow(dlg);
 }
 
+// A control class of the program's own, as an installer's progress gauge:
+// window words for range and position, repainted at once when they change.
+LRESULT gauge_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      SetWindowWord(hwnd, 0, 100);
+      SetWindowWord(hwnd, 2, 0);
+      return 0;
+    case WM_USER + 2:
+      SetWindowWord(hwnd, 2, static_cast<WORD>(wParam));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateWindow(hwnd);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      char text[8];
+      wsprintf(text, "%3d%%", GetWindowWord(hwnd, 2) * 100 / GetWindowWord(hwnd, 0));
+      RECT r{};
+      GetClientRect(hwnd, &r);
+      DrawText(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+TEST_F(WinDialog, ControlsOfARegisteredClassInATemplate) {
+  static const win::res::ControlTemplate controls[] = {
+      {"PRO", "", 401, 10, 10, 100, 12, WS_CHILD | WS_VISIBLE, 0},
+  };
+  static const win::res::DialogTemplate dialogs[] = {{{nullptr, 400}, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 10, 10,
+                                                      120, 40, "Progress", nullptr, nullptr, nullptr, 0, controls,
+                                                      std::size(controls)}};
+  static const win::res::ResourceTable table = {"gauge", nullptr, 0, dialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0};
+  win::frontend::end_program();
+  instance = win::frontend::begin_program(&table, 640, 480, 1 << 16);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = gauge_proc;
+  wc.cbWndExtra = 4;
+  wc.lpszClassName = "PRO";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND dlg = CreateDialog(instance, MAKEINTRESOURCE(400), nullptr, logging_dialog);
+  ASSERT_TRUE(dlg);
+  HWND gauge = GetDlgItem(dlg, 401);
+  ASSERT_TRUE(gauge);
+  SendMessage(gauge, WM_USER + 2, 40, 0);
+  auto picture = win::frontend::window_info(gauge).picture;
+  ASSERT_EQ(picture.size(), 1u);
+  EXPECT_EQ(picture[0].text, " 40%");
+  DestroyWindow(dlg);
+}
+
 TEST_F(WinDialog, DialogsStayOnTheScreen) {
   HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   MoveWindow(owner, 500, 400, 300, 200, TRUE);
