@@ -119,6 +119,39 @@ TEST_F(FatOps, ImageIsCleanWhileAFileIsOpen) {
   f->close();
 }
 
+// A stamp set on an open file is on the image with the file's next write,
+// or at its close when no write follows; another program reading in between
+// sees a sound entry either way.
+TEST_F(FatOps, StampOfAnOpenFileReachesTheImage) {
+  const std::uint16_t date = ((1994 - 1980) << 9) | (5 << 5) | 31, time = (6 << 11) | (22 << 5);
+  std::shared_ptr<Drive> other = open_image(img);
+  ASSERT_TRUE(other);
+  for (bool write_after : {true, false}) {
+    std::unique_ptr<DriveFile> f;
+    std::string name = write_after ? "WRITTEN.TXT" : "EMPTY.TXT";
+    ASSERT_EQ(d->create(path(name), 0, f), 0);
+    ASSERT_EQ(f->set_stamp(date, time), 0);
+    std::uint32_t done = 0;
+    if (write_after) {
+      ASSERT_EQ(f->write(0, "abc", 3, &done), 0);
+      Entry seen;
+      ASSERT_EQ(other->check_ready(), 0);
+      ASSERT_EQ(other->stat(path(name), seen), 0);
+      EXPECT_EQ(seen.date, date);
+      EXPECT_EQ(seen.time, time);
+      EXPECT_EQ(seen.size, 3u);
+    }
+    EXPECT_TRUE(fsck_clean(img));
+    ASSERT_EQ(f->close(), 0);
+    Entry e;
+    ASSERT_EQ(other->check_ready(), 0);
+    ASSERT_EQ(other->stat(path(name), e), 0) << name;
+    EXPECT_EQ(e.date, date) << name;
+    EXPECT_EQ(e.time, time) << name;
+  }
+  EXPECT_TRUE(fsck_clean(img));
+}
+
 TEST_F(FatOps, StampsAndArchiveBit) {
   std::unique_ptr<DriveFile> f;
   ASSERT_EQ(d->create(path("S.TXT"), 0x02, f), 0);

@@ -29,6 +29,8 @@ int copy_file(const std::string& from, const std::string& to, const dos::find_t&
     dos::_dos_close(in);
     return report(static_cast<int>(r), to, true);
   }
+  // The stamp first: a file's stamp then goes to the diskette with its first write.
+  if (!target) dos::_dos_setftime(out, entry.wr_date, entry.wr_time);
   unsigned char* b = buffer();
   for (;;) {
     unsigned got = 0, put = 0;
@@ -46,7 +48,6 @@ int copy_file(const std::string& from, const std::string& to, const dos::find_t&
     }
     if (got < kBlock) break;
   }
-  if (!target) dos::_dos_setftime(out, entry.wr_date, entry.wr_time);
   dos::_dos_close(in);
   if (!target) {
     if (unsigned r = dos::_dos_close(out)) return report(static_cast<int>(r), to, true);

@@ -96,6 +96,8 @@ class FatFile : public dos::detail::DriveFile {
     return 0;
   }
 
+  // The stamp of an open file reaches its entry with the next change of the
+  // file or at the latest when it is closed, as DOS keeps it until then.
   int set_stamp(std::uint16_t date, std::uint16_t time) override {
     std::lock_guard lock(v_->mutex);
     if (int rc = ready()) return rc;
@@ -103,8 +105,8 @@ class FatFile : public dos::detail::DriveFile {
     n_->stamp.date = date;
     n_->stamp.time = time;
     n_->stamp_fixed = true;
-    int rc = v_->store_node(*n_, false);
-    return v_->finish(rc);
+    n_->stamp_unstored = true;
+    return 0;
   }
 
   int flush() override {
@@ -118,8 +120,15 @@ class FatFile : public dos::detail::DriveFile {
   int close() override {
     std::lock_guard lock(v_->mutex);
     if (!n_) return 6;
+    int rc = 0;
+    if (n_->stamp_unstored) {
+      // Another program may have changed the image since our last call.
+      rc = v_->refresh();
+      if (rc == 0) rc = ready();
+      if (rc == 0) rc = v_->finish(v_->store_node(*n_, false));
+    }
     n_.reset();
-    return 0;
+    return rc;
   }
 
  private:

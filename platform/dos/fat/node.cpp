@@ -136,6 +136,7 @@ int Volume::store_node(Node& n, bool modified) {
   store16(e + dirent::write_date, n.stamp.date);
   store16(e + dirent::write_time, n.stamp.time);
   mark_dirty(n.slot.sector);
+  n.stamp_unstored = false;
   return 0;
 }
 

@@ -55,6 +55,7 @@ struct Node {
   std::vector<std::uint32_t> clusters;
   std::uint64_t generation = 0;
   bool stamp_fixed = false;  // set_stamp was called: writes keep the stamp
+  bool stamp_unstored = false;  // set on the handle, not yet in the entry (the next store or close puts it there)
   Stamp stamp;
 };
 
