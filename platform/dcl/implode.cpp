@@ -234,7 +234,7 @@ struct Match {
 // the tables. Writes copies of length >= 3 with strictly increasing lengths
 // (each at the smallest distance found for it) to out and returns their
 // count; *len2_dist gets the smallest distance found for a length-2 copy, or 0.
-unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out, unsigned* len2_dist) {
+[[gnu::always_inline]] inline unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out, unsigned* len2_dist) {
   const uint8_t* cur = s.buf + p;
   const uint64_t abs = s.base + p;
   const uint16_t p16 = static_cast<uint16_t>(abs);
@@ -298,15 +298,37 @@ constexpr auto LEN_PRICE = make_len_price();  // flag + length code + extra bits
 
 inline void relax(Node& n, unsigned price, unsigned len, unsigned dist) { n = std::min(n, make_node(price, len, dist)); }
 
-// Encodes one segment starting at s.pos and advances s.pos past it.
+// Encodes from s.pos: first, directly, the literals of positions where no copy
+// starts (incompressible stretches cost only the search), then, from the first
+// position that has one, a segment chosen by the shortest-path search. Advances
+// s.pos past what was written.
 void encode_segment(ImplodeState& s) {
+  Match matches[MAX_CHAIN + 1];
+  unsigned first_count, first_len2;
+  {
+    BitWriter w(s);
+    const unsigned filled = s.filled;
+    // Positions before stop have the lookahead a segment wants.
+    const unsigned stop = s.in_ended ? filled : filled >= LOOKAHEAD ? filled - LOOKAHEAD + 1 : 0;
+    unsigned pos = s.pos;
+    for (;;) {
+      const unsigned max_len = std::min(MAX_MATCH, std::min(filled - pos, SEGMENT_MAX));
+      first_count = find_matches(s, pos, max_len, matches, &first_len2);
+      if (first_count != 0 || first_len2 != 0) break;
+      w.put_literal(s.buf[pos++]);
+      if (pos >= stop) break;
+    }
+    w.give();
+    s.pos = pos;
+    if (first_count == 0 && first_len2 == 0) return;
+  }
+
   const unsigned avail = s.filled - s.pos;
   const unsigned reach = std::min(avail, SEGMENT_MAX);
   Node* node = s.node;
   node[0] = make_node(0, 0, 0);
   unsigned ready = 0;  // nodes 0..ready are initialised
 
-  Match matches[MAX_CHAIN + 1];
   unsigned furthest = 0;
   unsigned end = reach;
   for (unsigned j = 0; j < reach; ++j) {
@@ -316,8 +338,15 @@ void encode_segment(ImplodeState& s) {
     }
     const unsigned p = s.pos + j;
     const unsigned max_len = std::min(MAX_MATCH, reach - j);
-    unsigned len2_dist;
-    const unsigned count = find_matches(s, p, max_len, matches, &len2_dist);
+    unsigned len2_dist = first_len2;
+    const unsigned count = j == 0 ? first_count : find_matches(s, p, max_len, matches, &len2_dist);
+    if (count == 0 && len2_dist == 0 && j == furthest) {
+      // Every path passes through j and goes on with a literal: the segment
+      // ends behind it, and what follows starts without pending paths.
+      node[j + 1] = make_node(node_price(node[j]) + LITERAL_COST, 1, 0);  // no step reached j + 1 yet
+      end = j + 1;
+      break;
+    }
     const unsigned price = node_price(node[j]);
     const unsigned longest = count != 0 ? matches[count - 1].len : len2_dist != 0 ? 2 : 1;
     if (ready < j + longest) {  // in blocks, so that this is rarely taken

@@ -12,6 +12,23 @@ struct Input {
   Bytes data;
 };
 
+// Random stretches of every size between copies of earlier bytes (near and
+// far, short and long): incompressible runs that end in a copy at any point.
+Bytes patchwork_bytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes v;
+  while (v.size() < n) {
+    const size_t noise = rng() % 3 == 0 ? rng() % 3000 : rng() % 12;
+    for (size_t i = 0; i < noise; ++i) v.push_back(static_cast<uint8_t>(rng()));
+    if (v.size() < 2) continue;
+    const size_t dist = 1 + rng() % std::min<size_t>(v.size(), rng() % 2 ? 300 : 4500);
+    const size_t len = rng() % 4 == 0 ? 2 + rng() % 600 : 2 + rng() % 6;
+    for (size_t i = 0; i < len; ++i) v.push_back(v[v.size() - dist]);
+  }
+  v.resize(n);
+  return v;
+}
+
 std::vector<Input> inputs() {
   std::vector<Input> v = {
       {"empty", {}},
@@ -23,6 +40,7 @@ std::vector<Input> inputs() {
       {"text", text_bytes(200000, 1)},
       {"binary", binary_bytes(200000, 2)},
       {"random", random_bytes(100000, 3)},
+      {"random stretches between copies", patchwork_bytes(150000, 4)},
   };
   // Lengths on the edges of the window and of the callers' 32767-byte buffers.
   for (size_t n : {4095u, 4096u, 4097u, 32766u, 32767u, 32768u, 65534u, 65535u})
@@ -49,7 +67,8 @@ TEST(DclRoundTrip, EveryInputWithEveryDictionary) {
 TEST(DclRoundTrip, OutputDoesNotDependOnReadSlices) {
   const std::vector<std::vector<unsigned>> slicings = {{1}, {7, 1, 300, 4096, 2}, {32767}, {5000, 1, 1, 3}};
   for (const Input& in : {Input{"text", text_bytes(70000, 5)}, Input{"binary", binary_bytes(70000, 6)},
-                          Input{"random", random_bytes(20000, 7)}}) {
+                          Input{"random", random_bytes(20000, 7)},
+                          Input{"random stretches between copies", patchwork_bytes(70000, 8)}}) {
     SCOPED_TRACE(in.name);
     const Result whole = implode_bytes(in.data);
     ASSERT_EQ(whole.code, dcl::CMP_NO_ERROR);
