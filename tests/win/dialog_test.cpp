@@ -125,6 +125,45 @@ TEST_F(WinDialog, EndDialogFromOutsideWakesTheWaitingLoop) {
   front.every_pump = nullptr;
 }
 
+bool dialog_was_shown = false;
+BOOL asks_first(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_SHOWWINDOW && wParam) dialog_was_shown = true;
+  if (message == WM_INITDIALOG) {
+    // A question before the dialog is shown; No ends it at once.
+    if (MessageBox(hwnd, "Go on?", "Q", MB_YESNO) == IDNO) EndDialog(hwnd, 0);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK) EndDialog(hwnd, 1);
+  return FALSE;
+}
+
+TEST_F(WinDialog, AMessageBoxDuringInitDialogAndAnEndBeforeShowing) {
+  HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  auto press = [](int id) {
+    return [id] { win::frontend::click(GetDlgItem(GetActiveWindow(), id)); };
+  };
+  dialog_was_shown = false;
+  front.actions = {press(IDNO)};
+  EXPECT_EQ(DialogBox(instance, "TESTDLG", owner, asks_first), 0);
+  EXPECT_FALSE(dialog_was_shown) << "ended before it was shown";
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner);
+
+  // Enter once the dialog is up (the box's own loop takes pumps first).
+  bool sent = false;
+  front.actions = {press(IDYES)};
+  front.next = 0;
+  front.every_pump = [&] {
+    if (dialog_was_shown && !sent && GetFocus()) sent = win::frontend::key(GetFocus(), VK_RETURN);
+  };
+  EXPECT_EQ(DialogBox(instance, "TESTDLG", owner, asks_first), 1);
+  front.every_pump = nullptr;
+  EXPECT_TRUE(dialog_was_shown);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_EQ(win::frontend::window_tree().size(), 1u);
+}
+
 TEST_F(WinDialog, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
   HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   front.actions = {[] { PostQuitMessage(4); }};
