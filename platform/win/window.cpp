@@ -387,7 +387,7 @@ BOOL DestroyWindow(HWND hwnd) {
   w->destroying = true;
   bool top = !is_child_window(*w);
   HWND owner = top ? w->owner : nullptr;
-  bool modal = w->dialog && w->dialog->modal;
+  bool modal = w->dialog && w->dialog->modal && !w->dialog->ended;
   std::vector<HWND> subtree;
   collect_subtree(hwnd, subtree);
 
