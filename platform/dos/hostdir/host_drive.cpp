@@ -98,6 +98,7 @@ class HostDrive final : public dos::detail::Drive {
 
   int open(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) override {
     if (access > 2) return dos::ERROR_INVALID_ACCESS;
+    if (open_known_file(path, access, out)) return 0;
     Found f;
     if (int e = find(path, &f)) return e;
     if (S_ISDIR(f.st.st_mode)) return dos::ERROR_ACCESS_DENIED;
@@ -334,6 +335,35 @@ class HostDrive final : public dos::detail::Drive {
       if (e == 0 || !racy || making) break;
     }
     return e;
+  }
+
+  // Opens a file that the directory's current listing shows as a regular file
+  // without looking at it first: the open itself refuses links, and what it
+  // opened must still be a regular file. False when it is not so simple; the
+  // caller then looks the file up in full.
+  bool open_known_file(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) {
+    if (path.empty() || !acceptable(path.back())) return false;
+    std::string dir;
+    struct stat dir_st {};
+    if (directory_of(path, path.size() - 1, &dir, &dir_st) != 0) return false;
+    int error = 0;
+    auto listing = shared_->listings.get(dir, dir_st, &error, false);
+    if (!listing) return false;
+    std::string key = upper_of(path.back());
+    auto it = std::lower_bound(listing->begin(), listing->end(), key,
+                               [](const auto& item, const std::string& k) { return item.first < k; });
+    if (it == listing->end() || it->first != key || !shared_->listings.known_regular(dir, dir_st, it->second))
+      return false;
+    std::string host = join(dir, it->second);
+    int fd = ::open(host.c_str(), (access == 0 ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && !(st.st_mode & S_IWUSR))) {
+      ::close(fd);
+      return false;
+    }
+    out = detail::open_host_file(shared_, fd, host, false, false);
+    return true;
   }
 
   // Resolves the first `count` components of `path` as directories: 0 with the

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -83,21 +84,29 @@ class ListingCache {
   // The drive removed the host entry `host` from `dir`.
   void note_removed(const std::string& dir, const std::string& host);
   void invalidate(const std::string& dir);
+  // True when the cached listing of `dir`, still matching its stat `st`, had
+  // `host` as a regular file when the directory was read (the directory's stat
+  // changes when an entry is replaced by one of another kind).
+  bool known_regular(const std::string& dir, const struct stat& st, const std::string& host);
 
  private:
   struct Item {
     struct stat st {};
     bool racy = false;  // read or changed within a clock tick of the directory's last change
     std::shared_ptr<const Listing> listing;
+    std::shared_ptr<const std::unordered_set<std::string>> regular;  // host names read as regular files
   };
-  void store(const std::string& dir, const struct stat& st, bool racy, std::shared_ptr<const Listing> listing);
+  void store(const std::string& dir, const struct stat& st, bool racy, std::shared_ptr<const Listing> listing,
+             std::shared_ptr<const std::unordered_set<std::string>> regular);
   void restat(const std::string& dir, Item& item, std::shared_ptr<const Listing> listing);
   std::mutex mutex_;
   std::unordered_map<std::string, Item> items_;
 };
 
-// Reads a directory's host names (without "." and "..") and maps them.
-bool read_listing(const std::string& dir, Listing* out, int* error);
+// Reads a directory's host names (without "." and "..") and maps them;
+// `regular` (when given) gets the names the directory says are regular files.
+bool read_listing(const std::string& dir, Listing* out, int* error,
+                  std::unordered_set<std::string>* regular = nullptr);
 
 // What a drive and its open files share.
 struct Shared {

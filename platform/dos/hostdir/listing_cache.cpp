@@ -45,6 +45,15 @@ bool settled(const struct stat& st, long long when) {
   return when - std::max(ns_of(st.st_mtim), ns_of(st.st_ctim)) > quiet_ns;
 }
 
+// Whatever the drive put under this name, it is no longer known as a regular file.
+template <class Item>
+void forget_regular(Item& item, const std::string& host) {
+  if (!item.regular || !item.regular->count(host)) return;
+  auto copy = std::make_shared<std::unordered_set<std::string>>(*item.regular);
+  copy->erase(host);
+  item.regular = std::move(copy);
+}
+
 Listing map_names(std::vector<std::string> names) {
   Listing out;
   out.reserve(names.size());
@@ -55,7 +64,7 @@ Listing map_names(std::vector<std::string> names) {
 
 }  // namespace
 
-bool read_listing(const std::string& dir, Listing* out, int* error) {
+bool read_listing(const std::string& dir, Listing* out, int* error, std::unordered_set<std::string>* regular) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
     *error = dos_error(errno, dos::ERROR_PATH_NOT_FOUND);
@@ -67,6 +76,7 @@ bool read_listing(const std::string& dir, Listing* out, int* error) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
     names.emplace_back(n);
+    if (regular && e->d_type == DT_REG) regular->emplace(n);
   }
   closedir(d);
   *out = map_names(std::move(names));
@@ -74,12 +84,20 @@ bool read_listing(const std::string& dir, Listing* out, int* error) {
 }
 
 void ListingCache::store(const std::string& dir, const struct stat& st, bool racy,
-                         std::shared_ptr<const Listing> listing) {
+                         std::shared_ptr<const Listing> listing,
+                         std::shared_ptr<const std::unordered_set<std::string>> regular) {
   if (items_.size() >= max_items && items_.find(dir) == items_.end()) items_.clear();
   Item& item = items_[dir];
   item.st = st;
   item.racy = racy;
   item.listing = std::move(listing);
+  item.regular = std::move(regular);
+}
+
+bool ListingCache::known_regular(const std::string& dir, const struct stat& st, const std::string& host) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = items_.find(dir);
+  return it != items_.end() && same(it->second.st, st) && it->second.regular && it->second.regular->count(host);
 }
 
 std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const struct stat& st, int* error, bool fresh,
@@ -99,9 +117,10 @@ std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const s
   }
   long long when = now_ns();
   auto listing = std::make_shared<Listing>();
-  if (!read_listing(dir, listing.get(), error)) return nullptr;
+  auto regular = std::make_shared<std::unordered_set<std::string>>();
+  if (!read_listing(dir, listing.get(), error, regular.get())) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
-  store(dir, st, !settled(st, when), listing);
+  store(dir, st, !settled(st, when), listing, std::move(regular));
   return listing;
 }
 
@@ -132,6 +151,7 @@ void ListingCache::note_added(const std::string& dir, const std::string& name) {
     return;
   }
   listing->emplace(at, name, name);
+  forget_regular(it->second, name);
   restat(dir, it->second, std::move(listing));
 }
 
@@ -143,6 +163,7 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
   std::vector<std::string> names;
   for (const auto& [dos_name, h] : *it->second.listing)
     if (h != host) names.push_back(h);
+  forget_regular(it->second, host);
   restat(dir, it->second, std::make_shared<Listing>(map_names(std::move(names))));
 }
 
