@@ -318,8 +318,10 @@ inline constexpr int GWW_ID = -12;
 inline constexpr int DWL_MSGRESULT = 0;
 inline constexpr int DWL_DLGPROC = 4;
 inline constexpr int DWL_USER = 8;
-// Pointer-sized values (procedures, handles) on this host; the extra bytes of
-// the class (cbWndExtra) at offsets >= 0, except that dialogs answer DWL_*.
+// GWL_* values are pointer-sized on this host (procedures, handles). Offsets
+// >= 0 address the class's extra bytes (cbWndExtra) as a 4-byte LONG (a WORD
+// for GetWindowWord); a dialog answers DWL_MSGRESULT, DWL_DLGPROC and
+// DWL_USER (pointer-sized) instead.
 LONG_PTR GetWindowLong(HWND hwnd, int index);
 LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value);  // previous value
 WORD GetWindowWord(HWND hwnd, int index);
