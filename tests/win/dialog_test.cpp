@@ -164,6 +164,13 @@ TEST_F(WinDialog, AMessageBoxDuringInitDialogAndAnEndBeforeShowing) {
   EXPECT_EQ(win::frontend::window_tree().size(), 1u);
 }
 
+TEST_F(WinDialog, TheCloseBoxOfADialogIsItsCancel) {
+  HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  front.actions = {[] { EXPECT_TRUE(win::frontend::close_window(GetActiveWindow())); }};
+  EXPECT_EQ(DialogBox(instance, "TESTDLG", owner, logging_dialog), 0) << "IDCANCEL ends it with 0";
+  EXPECT_FALSE(win::frontend::close_window(GetDlgItem(owner, 7))) << "only top-level windows have one";
+}
+
 TEST_F(WinDialog, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
   HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   front.actions = {[] { PostQuitMessage(4); }};
