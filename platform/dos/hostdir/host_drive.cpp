@@ -30,6 +30,7 @@ using dos::detail::DriveFile;
 using dos::detail::DriveKind;
 using dos::detail::Entry;
 using detail::Listing;
+using detail::RootDir;
 using detail::Shared;
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -145,7 +146,8 @@ class HostDrive final : public dos::detail::Drive {
     if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
     std::string name = upper_of(path.back());
     std::string host = join(dir, name);
-    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    RootDir::At where = shared_->root_dir.at(host);
+    int fd = ::openat(where.dir, where.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_added(dir, name);
     // A file without the attribute reads as archive: only other bits need it.
@@ -292,7 +294,9 @@ class HostDrive final : public dos::detail::Drive {
     out->dos = dos_name;
     out->path = join(dir, host);
     out->link = false;
-    if (lstat(out->path.c_str(), &out->st) != 0) return dos::ERROR_FILE_NOT_FOUND;
+    RootDir::At where = shared_->root_dir.at(out->path);
+    if (::fstatat(where.dir, where.name, &out->st, AT_SYMLINK_NOFOLLOW | (where.name[0] ? 0 : AT_EMPTY_PATH)) != 0)
+      return dos::ERROR_FILE_NOT_FOUND;
     if (S_ISLNK(out->st.st_mode)) {
       char* real = realpath(out->path.c_str(), nullptr);
       if (real == nullptr) return dos::ERROR_FILE_NOT_FOUND;  // dangling, or a loop
@@ -355,7 +359,10 @@ class HostDrive final : public dos::detail::Drive {
     if (it == listing->end() || it->first != key || !shared_->listings.known_regular(dir, dir_st, it->second))
       return false;
     std::string host = join(dir, it->second);
-    int fd = ::open(host.c_str(), (access == 0 ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    RootDir::At where = shared_->root_dir.at(host);
+    if (!where.name[0]) return false;
+    int fd = ::openat(where.dir, where.name,
+                      (access == 0 ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && !(st.st_mode & S_IWUSR))) {
@@ -370,7 +377,8 @@ class HostDrive final : public dos::detail::Drive {
   // canonical host directory and its stat, or 3.
   int directory_of(const Components& path, std::size_t count, std::string* dir, struct stat* st) {
     *dir = shared_->root;
-    if (::stat(dir->c_str(), st) != 0) return dos::ERROR_PATH_NOT_FOUND;
+    int fd = shared_->root_dir.fd;
+    if ((fd >= 0 ? ::fstat(fd, st) : ::stat(dir->c_str(), st)) != 0) return dos::ERROR_PATH_NOT_FOUND;
     for (std::size_t i = 0; i < count; ++i) {
       Found f;
       int e = lookup(*dir, *st, path[i], &f);
@@ -403,6 +411,26 @@ class HostDrive final : public dos::detail::Drive {
 }  // namespace
 
 namespace detail {
+
+Shared::Shared(std::string root_path, bool use_xattrs) : root(std::move(root_path)), attributes(use_xattrs) {
+  root_dir.path = root;
+  root_dir.fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  listings.set_root(&root_dir);
+}
+
+Shared::~Shared() {
+  if (root_dir.fd >= 0) ::close(root_dir.fd);
+}
+
+RootDir::At RootDir::at(const std::string& host_path) const {
+  if (fd >= 0) {
+    if (host_path == path) return {fd, ""};
+    if (path == "/" && host_path.size() > 1 && host_path[0] == '/') return {fd, host_path.c_str() + 1};
+    if (host_path.size() > path.size() && host_path.compare(0, path.size(), path) == 0 && host_path[path.size()] == '/')
+      return {fd, host_path.c_str() + path.size() + 1};
+  }
+  return {AT_FDCWD, host_path.c_str()};
+}
 
 std::shared_ptr<dos::detail::Drive> open_folder_with(const std::string& root, DriveKind kind, bool use_xattrs) {
   char* real = realpath(root.c_str(), nullptr);

@@ -19,6 +19,20 @@
 
 namespace dos::hostdir::detail {
 
+// The drive's folder, held open: host paths below it are handed to the kernel
+// relative to it, so that each look-up walks only the part inside the drive.
+struct RootDir {
+  std::string path;  // canonical
+  int fd = -1;       // O_PATH on it; -1: paths go whole
+  // The (directory, name) pair for a canonical host path; the path itself when
+  // it is not below the folder (or the folder is not held open).
+  struct At {
+    int dir;
+    const char* name;
+  };
+  At at(const std::string& host_path) const;
+};
+
 // One directory's names as DOS sees them: (DOS name, host name), sorted by DOS name.
 using Listing = std::vector<std::pair<std::string, std::string>>;
 
@@ -73,6 +87,7 @@ std::string content_version(const struct stat& st);
 // own stat before each use, and kept up to date with the drive's own changes.
 class ListingCache {
  public:
+  void set_root(const RootDir* root) { root_ = root; }
   // The listing of the canonical directory `dir` whose stat is `st`; null and
   // *error (a DOS error number) on a host failure. With fresh false, a listing
   // that may have missed a host change of the last moment can be returned, and
@@ -101,6 +116,7 @@ class ListingCache {
   void restat(const std::string& dir, Item& item, std::shared_ptr<const Listing> listing);
   std::mutex mutex_;
   std::unordered_map<std::string, Item> items_;
+  const RootDir* root_ = nullptr;
 };
 
 // Reads a directory's host names (without "." and "..") and maps them;
@@ -110,8 +126,12 @@ bool read_listing(const std::string& dir, Listing* out, int* error,
 
 // What a drive and its open files share.
 struct Shared {
-  Shared(std::string root_path, bool use_xattrs) : root(std::move(root_path)), attributes(use_xattrs) {}
+  Shared(std::string root_path, bool use_xattrs);
+  ~Shared();
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
   std::string root;  // canonical host path of the drive's folder
+  RootDir root_dir;
   AttributeStore attributes;
   ListingCache listings;
 };

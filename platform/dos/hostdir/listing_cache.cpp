@@ -12,6 +12,7 @@
 // listing directly, so that writing many files into a directory does not
 // read it again for each of them.
 #include <dirent.h>
+#include <fcntl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -128,7 +129,14 @@ std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const s
 // listing, which stays racy until the directory has been quiet.
 void ListingCache::restat(const std::string& dir, Item& item, std::shared_ptr<const Listing> listing) {
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) {
+  int found = -1;
+  if (root_) {
+    RootDir::At where = root_->at(dir);
+    found = ::fstatat(where.dir, where.name, &st, where.name[0] ? 0 : AT_EMPTY_PATH);
+  } else {
+    found = ::stat(dir.c_str(), &st);
+  }
+  if (found != 0) {
     items_.erase(dir);
     return;
   }
