@@ -209,8 +209,16 @@ HMENU GetMenu(HWND hwnd) {
 BOOL SetMenu(HWND hwnd, HMENU menu) {
   Window* w = find_window(hwnd);
   if (!w || is_child_window(*w)) return FALSE;
+  bool had = w->menu != nullptr;
   w->menu = menu ? find_menu(menu) : nullptr;
   changed_menu();
+  if (had != (w->menu != nullptr) && w->created) {
+    // The menu bar takes or gives back client area.
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    invalidate(*w, nullptr, true, false);
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+  }
   return TRUE;
 }
 

@@ -99,6 +99,11 @@ TEST_F(WinMenu, MenusBuiltByHandAndTheClassMenu) {
   RegisterClass(&wc);
   HWND w = CreateWindow("WithMenu", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
   EXPECT_NE(GetMenu(w), nullptr) << "the class's menu";
+  RECT with{}, without{};
+  GetClientRect(w, &with);
+  SetMenu(w, nullptr);
+  GetClientRect(w, &without);
+  EXPECT_EQ(without.bottom - with.bottom, GetSystemMetrics(SM_CYMENU)) << "the bar's room goes to the client area";
   DestroyMenu(bar);
 }
 
