@@ -110,21 +110,29 @@ TEST_F(HostDirConfinement, LinksLeadingOutAreNotFound) {
   EXPECT_TRUE(folder.exists("outfile"));
 }
 
-// A file the drive has just seen is swapped behind its back for a link
+// A file the drive has just opened is swapped behind its back for a link
 // leading out, a link inside, a directory or a pipe: the next open goes where
 // a fresh look would, never out of the folder, and never hangs on the pipe.
+// The folder is left quiet first, so that the drive trusts its listing.
 TEST_F(HostDirConfinement, FilesSwappedBetweenCallsAreLookedAtAgain) {
   struct {
     const char* what;
     int error;  // of the open after the swap
   } cases[] = {{"link out", dos::ERROR_FILE_NOT_FOUND}, {"link in", 0},
                {"directory", dos::ERROR_ACCESS_DENIED}, {"pipe", dos::ERROR_FILE_NOT_FOUND}};
-  for (const auto& c : cases) {
-    folder.put("data/swap.txt", "first");
+  for (int i = 0; i < 4; ++i) folder.put("data/swap" + std::to_string(i) + ".txt", "first");
+  usleep(120'000);
+  for (int i = 0; i < 4; ++i) {
+    const auto& c = cases[i];
+    std::string name = "SWAP" + std::to_string(i) + ".TXT";
     std::unique_ptr<dos::detail::DriveFile> file;
-    ASSERT_EQ(drive->open({"DATA", "SWAP.TXT"}, 0, file), 0) << c.what;
+    ASSERT_EQ(drive->open({"DATA", name}, 0, file), 0) << c.what;
+    char buf[16] = {};
+    std::uint32_t done = 0;
+    ASSERT_EQ(file->read(0, buf, sizeof buf, &done), 0);
+    EXPECT_EQ(std::string(buf, done), "first");
     file->close();
-    std::string host = folder.at("data/swap.txt");
+    std::string host = folder.at("data/swap" + std::to_string(i) + ".txt");
     ASSERT_EQ(::unlink(host.c_str()), 0);
     std::string what = c.what;
     int made = what == "link out"    ? symlink(outside.at("secret.txt").c_str(), host.c_str())
@@ -132,15 +140,12 @@ TEST_F(HostDirConfinement, FilesSwappedBetweenCallsAreLookedAtAgain) {
                : what == "directory" ? ::mkdir(host.c_str(), 0755)
                                      : ::mkfifo(host.c_str(), 0644);
     ASSERT_EQ(made, 0) << c.what;
-    EXPECT_EQ(drive->open({"DATA", "SWAP.TXT"}, 0, file), c.error) << c.what;
+    EXPECT_EQ(drive->open({"DATA", name}, 0, file), c.error) << c.what;
     if (c.error == 0) {
-      char buf[16] = {};
-      std::uint32_t done = 0;
       ASSERT_EQ(file->read(0, buf, sizeof buf, &done), 0);
       EXPECT_EQ(std::string(buf, done), "inside");
       file->close();
     }
-    ASSERT_EQ(what == "directory" ? ::rmdir(host.c_str()) : ::unlink(host.c_str()), 0) << c.what;
   }
 }
 

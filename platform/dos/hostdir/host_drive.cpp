@@ -341,10 +341,9 @@ class HostDrive final : public dos::detail::Drive {
     return e;
   }
 
-  // Opens a file that the directory's current listing shows as a regular file
-  // without looking at it first: the open itself refuses links, and what it
-  // opened must still be a regular file. False when it is not so simple; the
-  // caller then looks the file up in full.
+  // Opens a file that the directory's current, settled listing shows as a
+  // regular file without looking at it first: the open itself refuses links.
+  // False when it is not so simple; the caller then looks the file up in full.
   bool open_known_file(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) {
     if (path.empty() || !acceptable(path.back())) return false;
     std::string dir;
@@ -364,8 +363,11 @@ class HostDrive final : public dos::detail::Drive {
     int fd = ::openat(where.dir, where.name,
                       (access == 0 ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
+    // Reading needs no second look: the listing is settled and current, and
+    // only an entry swapped during this very call could differ (its reads then
+    // fail). Writing needs the owner's write bit, which only a look shows.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && !(st.st_mode & S_IWUSR))) {
+    if (access != 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {
       ::close(fd);
       return false;
     }

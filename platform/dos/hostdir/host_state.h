@@ -99,9 +99,9 @@ class ListingCache {
   // The drive removed the host entry `host` from `dir`.
   void note_removed(const std::string& dir, const std::string& host);
   void invalidate(const std::string& dir);
-  // True when the cached listing of `dir`, still matching its stat `st`, had
-  // `host` as a regular file when the directory was read (the directory's stat
-  // changes when an entry is replaced by one of another kind).
+  // True when the cached listing of `dir`, still matching its stat `st` and
+  // not racy, had `host` as a regular file when the directory was read (the
+  // directory's stat changes when an entry is replaced by one of another kind).
   bool known_regular(const std::string& dir, const struct stat& st, const std::string& host);
 
  private:

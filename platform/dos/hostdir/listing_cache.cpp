@@ -98,7 +98,9 @@ void ListingCache::store(const std::string& dir, const struct stat& st, bool rac
 bool ListingCache::known_regular(const std::string& dir, const struct stat& st, const std::string& host) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = items_.find(dir);
-  return it != items_.end() && same(it->second.st, st) && it->second.regular && it->second.regular->count(host);
+  // A racy listing may have missed a change of the last moment: it knows no kinds.
+  return it != items_.end() && same(it->second.st, st) && !it->second.racy && it->second.regular &&
+         it->second.regular->count(host);
 }
 
 std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const struct stat& st, int* error, bool fresh,
