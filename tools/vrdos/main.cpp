@@ -123,5 +123,9 @@ int main(int argc, char** argv) {
   }
   dos::detail::reset_state('C', "");  // closes what is still open
   flush_output();
-  return status;
+  std::fflush(nullptr);
+  // Every drive wrote its changes through at each call and every file is
+  // closed: tearing down the drives, their caches and mappings one by one
+  // would only spend time the system spends anyway at exit.
+  std::_Exit(status);
 }
