@@ -4,7 +4,8 @@
 //
 // Every modifying call writes its changes through to the image before it
 // returns (data, both FAT copies, the directory entry), so the image is a
-// consistent file system between any two calls. Changes made to the image by
+// consistent file system between any two calls. (A stamp set on an open file
+// is kept, as DOS keeps it, until the file's next write or its close.) Changes made to the image by
 // another program between calls are noticed by check_ready(), which then
 // re-reads the cached metadata.
 #pragma once
