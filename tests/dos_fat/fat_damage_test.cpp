@@ -1,7 +1,12 @@
 // Damaged images: bad boot sectors are refused at mount; damaged chains and
 // directories are refused by the call that meets them, without crashing,
 // hanging or touching bytes outside the image.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fat_test_util.h"
+#include "platform/dos/fat/backing.h"
 
 using namespace fattest;
 
@@ -147,5 +152,47 @@ TEST(FatDamage, UnequalFatCopiesAreMadeEqual) {
   ASSERT_EQ(write_file(*d, "NEW.TXT", "new"), 0);
   std::string after = slurp(img);
   EXPECT_EQ(after.substr(kFat, 9 * 512), after.substr(kFat2, 9 * 512));
+  EXPECT_TRUE(fsck_clean(img));
+}
+
+// Another program cuts the image short while we hold it mapped: the transfer
+// that meets the missing pages fails instead of killing the program.
+TEST(FatDamage, ImageCutShortUnderTheMappingFailsTheTransfer) {
+  TempDir t;
+  std::string img = blank(t);
+  bool writable = true;
+  std::unique_ptr<dos::fat::detail::Backing> backing;
+  ASSERT_EQ(dos::fat::detail::open_file_backing(img, writable, backing), 0);
+  ASSERT_TRUE(writable);
+  char sector[512];
+  ASSERT_TRUE(backing->read(100 * 512, sector, sizeof sector));
+  ASSERT_EQ(::truncate(img.c_str(), 0), 0);
+  EXPECT_FALSE(backing->read(100 * 512, sector, sizeof sector));
+  EXPECT_FALSE(backing->write(100 * 512, sector, sizeof sector));
+  // The next look at the image sees the change and works from its new size.
+  EXPECT_EQ(backing->check_changed(), 1);
+  EXPECT_EQ(backing->size(), 0u);
+}
+
+// A sparse image gets its blocks before it is written through the mapping.
+TEST(FatDamage, SparseImageIsAllocatedBeforeItIsMapped) {
+  TempDir t;
+  std::string img = t / "sparse.img";
+  {
+    std::string blank_bytes = slurp(blank(t, "src.img"));
+    int fd = ::open(img.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(blank_bytes.size())), 0);
+    ASSERT_EQ(::pwrite(fd, blank_bytes.data(), 33 * 512, 0), 33 * 512);  // boot, FATs, root
+    ::close(fd);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(img.c_str(), &before), 0);
+  ASSERT_LT(before.st_blocks * 512, before.st_size);
+  auto d = open_image(img);
+  ASSERT_EQ(write_file(*d, "A.TXT", pattern(4000, 7)), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(img.c_str(), &after), 0);
+  EXPECT_GE(after.st_blocks * 512, after.st_size);
   EXPECT_TRUE(fsck_clean(img));
 }

@@ -8,12 +8,53 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csetjmp>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace dos::fat::detail {
 namespace {
+
+// A copy to or from the mapping that the host cannot back (another program
+// cut the image short in the middle of one of our calls, or the host disk is
+// full) raises SIGBUS. The guard turns that into a failed transfer, which the
+// driver reports as an error, instead of the end of the program.
+// volatile: the handler reads it between the stores around the copy.
+thread_local sigjmp_buf* volatile copy_guard = nullptr;
+struct sigaction previous_sigbus {};
+
+void on_sigbus(int, siginfo_t*, void*) {
+  if (copy_guard) siglongjmp(*copy_guard, 1);
+  // Not one of our copies: hand the fault back to whoever handled it before.
+  sigaction(SIGBUS, &previous_sigbus, nullptr);
+}
+
+void install_sigbus_guard() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_sigaction = on_sigbus;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGBUS, &sa, &previous_sigbus);
+  });
+}
+
+bool guarded_copy(void* to, const void* from, std::size_t count) {
+  sigjmp_buf here;
+  sigjmp_buf* const outer = copy_guard;
+  if (sigsetjmp(here, 1) != 0) {
+    copy_guard = outer;
+    return false;
+  }
+  copy_guard = &here;
+  std::memcpy(to, from, count);
+  copy_guard = outer;
+  return true;
+}
 
 struct Identity {
   dev_t dev = 0;
@@ -63,8 +104,7 @@ class FileBacking : public Backing {
   bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
     if (map_) {
       if (offset > map_size_ || count > map_size_ - offset) return false;
-      if (count) std::memcpy(buffer, map_ + offset, count);
-      return true;
+      return count == 0 || guarded_copy(buffer, map_ + offset, count);
     }
     auto* p = static_cast<char*>(buffer);
     while (count > 0) {
@@ -82,8 +122,7 @@ class FileBacking : public Backing {
     if (!writable_) return false;
     if (map_) {
       if (offset > map_size_ || count > map_size_ - offset) return false;
-      if (count) std::memcpy(map_ + offset, buffer, count);
-      return true;
+      return count == 0 || guarded_copy(map_ + offset, buffer, count);
     }
     const auto* p = static_cast<const char*>(buffer);
     while (count > 0) {
@@ -135,6 +174,11 @@ class FileBacking : public Backing {
     if (map_ && map_size_ == static_cast<std::uint64_t>(st.st_size)) return;
     unmap();
     if (st.st_size <= 0) return;
+    // Writing into a hole of a sparse image through the mapping would fault
+    // when the host disk is full; such an image gets its blocks first, and is
+    // served by pwrite (which reports the full disk) when that fails.
+    if (writable_ && st.st_blocks * 512 < st.st_size && ::posix_fallocate(fd_, 0, st.st_size) != 0) return;
+    install_sigbus_guard();
     int prot = PROT_READ | (writable_ ? PROT_WRITE : 0);
     int flags = MAP_SHARED | (st.st_size <= kPopulateLimit ? MAP_POPULATE : 0);
     void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), prot, flags, fd_, 0);
