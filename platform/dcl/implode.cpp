@@ -7,8 +7,11 @@
 // by a shortest-path search over short segments of the input: every position
 // offers a literal and the cheapest copy of each length found there, priced in
 // exact bits (the codes are fixed), and the segment ends where all paths meet.
-// Positions inside a long copy are entered into the tables but not searched,
-// and a very long copy is taken at once: both trade a little size for speed.
+// Positions inside a long copy are entered into the tables but not searched
+// (except the one after its start and its last two), and a very long copy is
+// taken at once: both trade a little size for speed. Where no copy starts and
+// no path is pending, literals are written directly without the search's
+// bookkeeping, which makes incompressible stretches cheap.
 // The input is always read until the buffer is full, so the output does not
 // depend on how read_buf slices it.
 //
@@ -40,7 +43,7 @@ constexpr unsigned CHAIN_SLOTS = MAX_DICT;  // one chain link per position of th
 constexpr unsigned OUT_SIZE = 1024;
 constexpr unsigned MAX_CHAIN = 20;  // chain links followed per position
 constexpr unsigned NICE_LEN = 64;   // a copy this long is taken without searching further
-constexpr unsigned SKIP_LEN = 6;    // of a copy this long only the last two positions are searched
+constexpr unsigned SKIP_LEN = 4;    // of a copy this long only the next and the last two positions are searched
 static_assert(SKIP_LEN >= 4, "the last two positions of a skipped copy are copies of length 3 or more");
 
 static_assert(LOOKAHEAD < BUF_SIZE - HISTORY, "a segment fits behind the history");
@@ -331,6 +334,9 @@ void encode_segment(ImplodeState& s) {
 
   unsigned furthest = 0;
   unsigned end = reach;
+  // After a long copy's first position the next one is searched too (a literal
+  // and a longer copy may beat it); the rest of the copy is skipped behind it.
+  unsigned lazy_at = ~0u, lazy_resume = 0;
   for (unsigned j = 0; j < reach; ++j) {
     if (j >= SEGMENT && j == furthest) {  // every path passes through j
       end = j;
@@ -365,12 +371,18 @@ void encode_segment(ImplodeState& s) {
 
     furthest = std::max(furthest, j + longest);
     if (longest >= SKIP_LEN) {
-      // Paths rarely leave a long copy early: the positions inside it are not
-      // searched, only the last two, so only those two need prices.
+      // Paths rarely leave a long copy early: of the positions inside it only
+      // the next and the last two are searched, so only those need prices.
       const Match& top = matches[count - 1];
       const unsigned near_dist = count >= 2 && matches[count - 2].len >= longest - 1 ? matches[count - 2].dist : top.dist;
       relax(node[j + longest - 1], price + copy_cost(longest - 1, near_dist, s.k), longest - 1, near_dist);
       relax(node[j + longest], price + copy_cost(longest, top.dist, s.k), longest, top.dist);
+      if (j != lazy_at) {
+        relax(node[j + 1], price + LITERAL_COST, 1, 0);
+        lazy_at = j + 1;
+        lazy_resume = j + longest - 1;
+        continue;
+      }
       for (unsigned q = 1; q < longest - 1; ++q) insert(s, p + q);
       j += longest - 2;
       continue;
@@ -381,6 +393,10 @@ void encode_segment(ImplodeState& s) {
     for (unsigned m = 0; m < count; ++m) {
       const unsigned dist_price = price + DIST_CODE_BITS_TABLE[(matches[m].dist - 1u) >> s.k] + s.k;
       for (; len <= matches[m].len; ++len) relax(node[j + len], dist_price + LEN_PRICE.of[len], len, matches[m].dist);
+    }
+    if (j == lazy_at) {  // skip the rest of the long copy before it
+      for (unsigned q = j + 1; q < lazy_resume; ++q) insert(s, s.pos + q);
+      j = lazy_resume - 1;
     }
   }
 
