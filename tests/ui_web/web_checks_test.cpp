@@ -254,6 +254,8 @@ TEST(WebSnapshot, CarriesWhatThePageDraws) {
   blit.kind = win::frontend::DrawOp::Kind::bitmap;
   blit.image = &picture;
   blit.src_w = 32;
+  blit.clipped = true;
+  blit.clip = RECT{0, 0, 16, 10};
   main.picture = {frame, blit};
   win::frontend::WindowInfo list;
   list.hwnd = handle_from_number(0x5678);
@@ -282,6 +284,8 @@ TEST(WebSnapshot, CarriesWhatThePageDraws) {
   EXPECT_EQ(w[0]["pic"][0]["cw"], 20);
   EXPECT_EQ(w[0]["pic"][1]["img"], "b0");
   EXPECT_EQ(w[0]["pic"][1]["src"], nlohmann::json({0, 0, 32, 0}));
+  EXPECT_FALSE(w[0]["pic"][0].contains("clip"));
+  EXPECT_EQ(w[0]["pic"][1]["clip"], nlohmann::json({0, 0, 16, 10}));
   EXPECT_EQ(w[1]["p"], 0x1234);
   EXPECT_EQ(w[1]["en"], false);
   EXPECT_EQ(w[1]["items"], nlohmann::json({"one", "t\xC3\xA9"}));

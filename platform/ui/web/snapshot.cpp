@@ -108,6 +108,7 @@ std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, co
         if (op.src_x != 0 || op.src_y != 0 || op.src_w != 0 || op.src_h != 0) {
           o["src"] = json::array({op.src_x, op.src_y, op.src_w, op.src_h});
         }
+        if (op.clipped) o["clip"] = rect_json(op.clip);
         ops.push_back(std::move(o));
       }
       j["pic"] = std::move(ops);

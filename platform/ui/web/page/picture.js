@@ -112,6 +112,14 @@ export function drawPicture(canvas, ops) {
   const texts = [], keys = [];
   for (const op of ops) {
     const [l, t, r, b] = op.r;
+    ctx.save();
+    if (op.clip) {
+      // Drawing outside the clip rectangle does not show (the gauge draws its halves so).
+      const [cl, ct, cr, cb] = op.clip;
+      ctx.beginPath();
+      ctx.rect(cl, ct, cr - cl, cb - ct);
+      ctx.clip();
+    }
     switch (op.k) {
       case 'fill':
         ctx.fillStyle = colour(op.brush ?? 0xffffff);
@@ -160,6 +168,7 @@ export function drawPicture(canvas, ops) {
         break;
       }
     }
+    ctx.restore();
   }
   return { texts, keys };
 }
