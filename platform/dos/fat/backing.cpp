@@ -37,7 +37,9 @@ void install_sigbus_guard() {
   std::call_once(once, [] {
     struct sigaction sa {};
     sa.sa_sigaction = on_sigbus;
-    sa.sa_flags = SA_SIGINFO;
+    // SA_NODEFER: the signal stays unblocked in the handler, so the jump out
+    // of it needs no saved signal mask (no system call per copy).
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGBUS, &sa, &previous_sigbus);
   });
@@ -46,7 +48,7 @@ void install_sigbus_guard() {
 bool guarded_copy(void* to, const void* from, std::size_t count) {
   sigjmp_buf here;
   sigjmp_buf* const outer = copy_guard;
-  if (sigsetjmp(here, 1) != 0) {
+  if (sigsetjmp(here, 0) != 0) {
     copy_guard = outer;
     return false;
   }
