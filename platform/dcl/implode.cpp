@@ -42,8 +42,9 @@ constexpr unsigned HASH2_BITS = 11;
 constexpr unsigned CHAIN_SLOTS = MAX_DICT;  // one chain link per position of the largest window
 constexpr unsigned OUT_SIZE = 1024;
 constexpr unsigned MAX_CHAIN = 24;  // chain links followed per position
-constexpr unsigned NICE_LEN = 64;   // a copy this long is taken without searching further
+constexpr unsigned NICE_LEN = 32;   // a copy this long is taken without searching further
 constexpr unsigned SKIP_LEN = 4;    // of a copy this long only the next and the last two positions are searched
+constexpr unsigned LAZY_MAX = 12;   // ... and of one this long only the last two
 static_assert(SKIP_LEN >= 4, "the last two positions of a skipped copy are copies of length 3 or more");
 
 static_assert(LOOKAHEAD < BUF_SIZE - HISTORY, "a segment fits behind the history");
@@ -334,8 +335,9 @@ void encode_segment(ImplodeState& s) {
 
   unsigned furthest = 0;
   unsigned end = reach;
-  // After a long copy's first position the next one is searched too (a literal
-  // and a longer copy may beat it); the rest of the copy is skipped behind it.
+  // After the first position of a copy that is long but not very long the next
+  // one is searched too (a literal and a longer copy may beat it); the rest of
+  // the copy is skipped behind it.
   unsigned lazy_at = ~0u, lazy_resume = 0;
   for (unsigned j = 0; j < reach; ++j) {
     if (j >= SEGMENT && j == furthest) {  // every path passes through j
@@ -377,7 +379,7 @@ void encode_segment(ImplodeState& s) {
       const unsigned near_dist = count >= 2 && matches[count - 2].len >= longest - 1 ? matches[count - 2].dist : top.dist;
       relax(node[j + longest - 1], price + copy_cost(longest - 1, near_dist, s.k), longest - 1, near_dist);
       relax(node[j + longest], price + copy_cost(longest, top.dist, s.k), longest, top.dist);
-      if (j != lazy_at) {
+      if (j != lazy_at && longest < LAZY_MAX) {
         relax(node[j + 1], price + LITERAL_COST, 1, 0);
         lazy_at = j + 1;
         lazy_resume = j + longest - 1;
