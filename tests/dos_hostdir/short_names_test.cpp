@@ -104,9 +104,10 @@ TEST(HostDirNames, StableAcrossOrderAndUnrelatedAdditions) {
   for (int round = 0; round < 5; ++round) {
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
     Mapping m = dos::hostdir::dos_names(shuffled);
-    for (auto& [h, d] : m) {
-      auto it = std::find_if(before.begin(), before.end(), [&](auto& p) { return p.first == h; });
-      EXPECT_EQ(it->second, d) << h;
+    for (const auto& entry : m) {
+      const std::string& h = entry.first;
+      auto it = std::find_if(before.begin(), before.end(), [&h](const auto& p) { return p.first == h; });
+      EXPECT_EQ(it->second, entry.second) << h;
     }
   }
 
