@@ -6,25 +6,8 @@
 namespace wintest {
 namespace {
 
-std::vector<WORD> codes;
-
-LRESULT parent_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND) codes.push_back(HIWORD(wParam));
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-class WinEdit : public WinTest {
+class WinEdit : public ControlTest {
  protected:
-  void SetUp() override {
-    WinTest::SetUp();
-    codes.clear();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = parent_proc;
-    wc.lpszClassName = "EditParent";
-    RegisterClass(&wc);
-    parent = CreateWindow("EditParent", "P", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
-                          instance, nullptr);
-  }
   // A field of `chars` characters' width (plus its border).
   HWND make(DWORD style, int chars = 20) {
     HWND e = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | style, 5, 5, chars * 8 + 2, 20, parent,
@@ -42,7 +25,6 @@ class WinEdit : public WinTest {
     win::frontend::type_text(e, s);
     pump();
   }
-  HWND parent = nullptr;
 };
 
 TEST_F(WinEdit, TypingFollowsTheCaseStyles) {

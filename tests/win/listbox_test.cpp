@@ -13,25 +13,8 @@
 namespace wintest {
 namespace {
 
-std::vector<WORD> codes;
-
-LRESULT parent_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND) codes.push_back(HIWORD(wParam));
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-class WinListBox : public WinTest {
+class WinListBox : public ControlTest {
  protected:
-  void SetUp() override {
-    WinTest::SetUp();
-    codes.clear();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = parent_proc;
-    wc.lpszClassName = "ListParent";
-    RegisterClass(&wc);
-    parent = CreateWindow("ListParent", "P", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                          instance, nullptr);
-  }
   HWND make(DWORD style) {
     return CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | style, 5, 5, 200, 80, parent,
                         reinterpret_cast<HMENU>(60), instance, nullptr);
@@ -40,7 +23,6 @@ class WinListBox : public WinTest {
   void add(HWND list, std::initializer_list<const char*> texts) {
     for (const char* t : texts) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
   }
-  HWND parent = nullptr;
 };
 
 TEST_F(WinListBox, SortedAndUnsortedInsertion) {

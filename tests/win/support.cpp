@@ -157,4 +157,24 @@ HWND make_logging_child(HWND parent, const char* name) {
   return h;
 }
 
+std::vector<WORD> ControlTest::codes;
+
+namespace {
+LRESULT notified_parent_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) ControlTest::codes.push_back(HIWORD(wParam));
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+}  // namespace
+
+void ControlTest::SetUp() {
+  WinTest::SetUp();
+  codes.clear();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = notified_parent_proc;
+  wc.lpszClassName = "ControlParent";
+  RegisterClass(&wc);
+  parent = CreateWindow("ControlParent", "P", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                        instance, nullptr);
+}
+
 }  // namespace wintest

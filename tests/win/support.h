@@ -49,6 +49,17 @@ class WinTest : public ::testing::Test {
   ScriptedFrontEnd front;
 };
 
+// A visible top-level parent for controls under test, recording the
+// notification code of every WM_COMMAND its children send.
+class ControlTest : public WinTest {
+ public:
+  static std::vector<WORD> codes;
+
+ protected:
+  void SetUp() override;
+  HWND parent = nullptr;
+};
+
 // The test program's resources: dialogs "TESTDLG", "NESTED", "GROUPS", menu "TESTMENU".
 const win::res::ResourceTable* test_resources();
 
