@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/dos/watch/watch.h"
+
 namespace machine::detail {
 
 using namespace dos::detail;
@@ -94,6 +96,7 @@ std::unique_ptr<DriveFile> DisketteDrive::wrap(std::unique_ptr<DriveFile> file) 
 }
 
 int DisketteDrive::check_ready() {
+  dos::watch::PollScope one_read;  // the state file and the image: one read of the change notices
   if (before_call) before_call();
   Drive* v = nullptr;
   int r = medium(v);

@@ -15,6 +15,7 @@
 
 #include "platform/dos/fat/fat.h"
 #include "platform/dos/hostdir/hostdir.h"
+#include "platform/dos/watch/watch.h"
 #include "platform/machine/diskette_drive.h"
 #include "platform/machine/ini.h"
 #include "platform/machine/machine_internal.h"
@@ -53,8 +54,10 @@ struct Running {
   std::map<char, std::shared_ptr<DisketteDrive>> diskettes;
   std::string state_path;
   FileStamp state_stamp;
-  int state_folder_fd = -1;  // the state file's folder, held open for a short lookup at every call
+  int state_folder_fd = -1;  // the state file's folder, held open for a short lookup
   std::string state_name;
+  // Notices of changes to the state file: without them, its stat at every call.
+  std::unique_ptr<dos::watch::WatchedName> state_watch;
 };
 
 // Holds the state file's folder open (the lookup at every call is then one name long).
@@ -66,6 +69,7 @@ void open_state_folder(Running& r) {
   std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
   r.state_folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   r.state_name = p.filename().string();
+  r.state_watch = std::make_unique<dos::watch::WatchedName>(folder, r.state_name);
 }
 
 FileStamp state_stamp_of(const Running& r) {
@@ -100,6 +104,7 @@ void apply_media() {
 void refresh_state() {
   Running& r = running();
   if (r.state_path.empty()) return;
+  if (r.state_watch && !r.state_watch->changed()) return;
   FileStamp now = state_stamp_of(r);
   if (now == r.state_stamp) return;
   r.state_stamp = now;

@@ -1,8 +1,11 @@
 // Driver semantics on a fresh diskette: files, directories, attributes,
 // stamps, the error numbers callers rely on, and images changed behind our back.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fat_test_util.h"
+#include "platform/dos/watch/watch.h"
 
 using namespace fattest;
 
@@ -437,32 +440,65 @@ TEST_F(FatOps, ChangesByOtherProgramsAreSeen) {
 }
 
 // Two programs on one image, taking turns without a pause: each notices the
-// other's change at its next call, however quickly it comes, and the image's
-// stamp moves with every change so that other tools notice too.
+// other's change at its next call, however quickly it comes, whether it learns
+// of changes from the kernel's notices and the shared counters or (where the
+// host gives neither) from the image's stat at every call. The image's stamp
+// moves with the changes so that other tools notice too: at every call in the
+// second way, and when the writer lets the image go in the first.
 TEST_F(FatOps, TwoProgramsTakingTurnsSeeEachOther) {
-  std::shared_ptr<Drive> other = open_image(img);
-  ASSERT_TRUE(other);
-  std::vector<std::string> expected;
-  for (int i = 0; i < 6; ++i) {
-    Drive& writer = i % 2 ? *other : *d;
-    Drive& reader = i % 2 ? *d : *other;
-    ASSERT_EQ(writer.check_ready(), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(img.c_str(), &before), 0);
-    std::string name = "F" + std::to_string(i) + ".TXT";
-    ASSERT_EQ(write_file(writer, name, "turn " + std::to_string(i)), 0);
-    struct stat after {};
-    ASSERT_EQ(::stat(img.c_str(), &after), 0);
-    EXPECT_TRUE(before.st_mtim.tv_sec != after.st_mtim.tv_sec || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec)
-        << "turn " << i;
-    expected.push_back(name);
-    ASSERT_EQ(reader.check_ready(), 0);
-    EXPECT_EQ(names(reader, ""), expected) << "turn " << i;
-    std::string back;
-    ASSERT_EQ(read_file(reader, name, back), 0);
-    EXPECT_EQ(back, "turn " + std::to_string(i));
+  for (bool noticed : {true, false}) {
+    SCOPED_TRACE(noticed ? "with notices" : "with a stat at every call");
+    dos::watch::detail::set_enabled(noticed, noticed);
+    ASSERT_EQ(dos::fat::create_blank_image(img, dos::fat::Format::f1440K), 0);
+    struct stat start {};
+    ASSERT_EQ(::stat(img.c_str(), &start), 0);
+    std::shared_ptr<Drive> one = open_image(img), other = open_image(img);
+    ASSERT_TRUE(one && other);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 6; ++i) {
+      Drive& writer = i % 2 ? *other : *one;
+      Drive& reader = i % 2 ? *one : *other;
+      ASSERT_EQ(writer.check_ready(), 0);
+      struct stat before {};
+      ASSERT_EQ(::stat(img.c_str(), &before), 0);
+      std::string name = "F" + std::to_string(i) + ".TXT";
+      ASSERT_EQ(write_file(writer, name, "turn " + std::to_string(i)), 0);
+      struct stat after {};
+      ASSERT_EQ(::stat(img.c_str(), &after), 0);
+      if (!noticed) {
+        EXPECT_TRUE(before.st_mtim.tv_sec != after.st_mtim.tv_sec || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec)
+            << "turn " << i;
+      }
+      expected.push_back(name);
+      ASSERT_EQ(reader.check_ready(), 0);
+      EXPECT_EQ(names(reader, ""), expected) << "turn " << i;
+      std::string back;
+      ASSERT_EQ(read_file(reader, name, back), 0);
+      EXPECT_EQ(back, "turn " + std::to_string(i));
+    }
+    // Another process writes while both hold the image.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::shared_ptr<Drive> third = open_image(img);
+      _exit(third && write_file(*third, "CHILD.TXT", "child") == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    expected.push_back("CHILD.TXT");
+    for (Drive* reader : {one.get(), other.get()}) {
+      ASSERT_EQ(reader->check_ready(), 0);
+      EXPECT_EQ(names(*reader, ""), expected);
+    }
+    one.reset();
+    other.reset();
+    struct stat end {};
+    ASSERT_EQ(::stat(img.c_str(), &end), 0);
+    EXPECT_TRUE(end.st_mtim.tv_sec != start.st_mtim.tv_sec || end.st_mtim.tv_nsec != start.st_mtim.tv_nsec);
+    EXPECT_TRUE(fsck_clean(img));
   }
-  EXPECT_TRUE(fsck_clean(img));
+  dos::watch::detail::set_enabled(true, true);
 }
 
 // A file stays open while another program changes the image: after the

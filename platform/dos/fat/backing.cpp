@@ -15,6 +15,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/dos/watch/watch.h"
+
 namespace dos::fat::detail {
 namespace {
 
@@ -80,23 +82,38 @@ Identity identity_of(const struct stat& st) {
 
 // The image is mapped into memory where it can be, so that a call moves its
 // sectors with plain copies instead of a system call per run of sectors.
-// Writes through a mapping do not reliably change the file's modification
-// time, so after writing we set it ourselves, to a value we pick: one call
-// that both tells other programs the image changed and lets us know the
+//
+// Whether another program changed the image is known without a system call
+// per look where the host allows: the kernel's notices name the image when
+// any program writes it, changes its stamp or puts another file in its place,
+// and processes of ours that write through their mapping (which the kernel
+// reports to nobody) bump the image's shared counter. Only then do we look at
+// the image itself. Our own writes set the modification time once, when the
+// image is flushed or let go.
+//
+// Without notices or the counter, we look at the image's stat at every call;
+// writes through a mapping do not reliably change the file's modification
+// time, so after writing we then set it ourselves, to a value we pick: one
+// call that both tells other programs the image changed and lets us know the
 // stamp we will see at our next look without asking for it.
 class FileBacking : public Backing {
  public:
   FileBacking(std::string path, int fd, bool writable, const struct stat& st)
       : path_(std::move(path)), fd_(fd), writable_(writable) {
-    // The image is looked at by its name in its folder, held open, at every
-    // call: a short lookup instead of the whole path.
+    // The image is looked at by its name in its folder, held open: a short
+    // lookup instead of the whole path.
     std::size_t cut = path_.find_last_of('/');
     std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path_.substr(0, cut);
     folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     name_ = cut == std::string::npos ? path_ : path_.substr(cut + 1);
+    // Made after the file was opened: its first look is a full one, which
+    // covers a change in between.
+    watch_ = std::make_unique<dos::watch::WatchedName>(folder, name_);
+    counter_ = std::make_unique<dos::watch::SharedCounter>(st.st_dev, st.st_ino);
     adopt(st);
   }
   ~FileBacking() override {
+    if (unstamped_) stamp();
     unmap();
     if (fd_ >= 0) ::close(fd_);
     if (folder_fd_ >= 0) ::close(folder_fd_);
@@ -138,9 +155,48 @@ class FileBacking : public Backing {
     return true;
   }
 
-  bool sync() override { return ::fsync(fd_) == 0; }
+  bool sync() override {
+    if (unstamped_) stamp();
+    return ::fsync(fd_) == 0;
+  }
 
   int check_changed() override {
+    if (!noticed()) return look();
+    // Both asked each time: each look clears what it reports.
+    bool theirs = counter_->changed();
+    bool named = watch_->changed();
+    if (!theirs && !named) return 0;
+    int rc = look();
+    // Written through another process's mapping: the stat may not show it.
+    return rc == 0 && theirs ? 1 : rc;
+  }
+
+  void note_own_writes() override {
+    if (map_ && noticed()) {
+      counter_->bump();
+      unstamped_ = true;
+      return;
+    }
+    stamp();
+  }
+
+ private:
+  bool noticed() const { return watch_->valid() && counter_->valid(); }
+
+  // Sets the modification time after writes through the mapping, and takes
+  // the image's state as ours.
+  void stamp() {
+    unstamped_ = false;
+    struct stat st {};
+    if (!map_ || !stamp_ourselves()) {
+      if (map_) ::futimens(fd_, nullptr);  // the mapping changes no stamp by itself
+      if (fstat(fd_, &st) == 0) seen_ = identity_of(st);
+    }
+  }
+
+  // The image's stat against what we last saw: 0 the same, 1 changed or
+  // replaced (then adopted), 21 gone.
+  int look() {
     struct stat st {};
     bool by_folder = folder_fd_ >= 0 && !name_.empty();
     int found = by_folder ? ::fstatat(folder_fd_, name_.c_str(), &st, 0) : ::stat(path_.c_str(), &st);
@@ -155,21 +211,14 @@ class FileBacking : public Backing {
       unmap();
       ::close(fd_);
       fd_ = fd;
+      unstamped_ = false;  // that was the file now gone
       if (fstat(fd_, &st) != 0) return 21;
+      counter_ = std::make_unique<dos::watch::SharedCounter>(st.st_dev, st.st_ino);
     }
     adopt(st);
     return 1;
   }
 
-  void note_own_writes() override {
-    struct stat st {};
-    if (!map_ || !stamp_ourselves()) {
-      if (map_) ::futimens(fd_, nullptr);  // the mapping changes no stamp by itself
-      if (fstat(fd_, &st) == 0) seen_ = identity_of(st);
-    }
-  }
-
- private:
   // Takes st as what we last saw, mapping the file at its present size.
   void adopt(const struct stat& st) {
     seen_ = identity_of(st);
@@ -241,6 +290,9 @@ class FileBacking : public Backing {
   std::uint64_t map_size_ = 0;
   bool exact_stamps_ = true;
   bool stamps_checked_ = false;
+  std::unique_ptr<dos::watch::WatchedName> watch_;
+  std::unique_ptr<dos::watch::SharedCounter> counter_;
+  bool unstamped_ = false;  // written through the mapping since the stamp was last set
 };
 
 class MemoryBacking : public Backing {

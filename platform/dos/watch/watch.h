@@ -1,0 +1,82 @@
+// Noticing that a file changed without a system call per look.
+//
+// `WatchedName` follows one name in one host folder through the kernel's
+// change notices (inotify on the folder): writes, attribute and stamp
+// changes, and the name made, removed or renamed over. A look reads whatever
+// notices are pending (one non-blocking read), so a change made by any program
+// before the look is seen by it.
+//
+// Writes through a shared mapping are reported to nobody, so processes of ours
+// that write into a mapped file also bump a `SharedCounter` of that file: a
+// counter in a small table that every process of this user maps, which the
+// others compare at their next look (a plain memory read).
+//
+// Both say "maybe changed"; the caller then looks at the file itself. Where
+// the host cannot provide them (no inotify instances left, no table), valid()
+// is false and the caller looks at the file at every call instead.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace dos::watch {
+
+class WatchedName {
+ public:
+  WatchedName(const std::string& folder, const std::string& name);
+  ~WatchedName();
+  WatchedName(const WatchedName&) = delete;
+  WatchedName& operator=(const WatchedName&) = delete;
+
+  bool valid() const { return wd_ >= 0; }
+  // True when the file may have changed since the previous call that returned
+  // true (and at the first call): a notice named it, notices were lost, or
+  // the folder itself went away (from then on always true).
+  bool changed();
+
+ private:
+  friend struct Watcher;
+  int wd_ = -1;
+  std::string name_;
+  bool flagged_ = true;
+  bool dead_ = false;
+};
+
+// Within a scope, the first look of any WatchedName reads the pending notices
+// and the other looks use what it read: one system call for several names
+// looked at by one DOS call.
+class PollScope {
+ public:
+  PollScope();
+  ~PollScope();
+  PollScope(const PollScope&) = delete;
+  PollScope& operator=(const PollScope&) = delete;
+};
+
+class SharedCounter {
+ public:
+  // The counter of the file with this device and inode number.
+  SharedCounter(dev_t device, ino_t inode);
+  SharedCounter(const SharedCounter&) = delete;
+  SharedCounter& operator=(const SharedCounter&) = delete;
+
+  bool valid() const { return slot_ != nullptr; }
+  // True when another process bumped the counter since our previous look or bump.
+  bool changed();
+  // After writing into the file through a mapping.
+  void bump();
+
+ private:
+  std::uint64_t* slot_ = nullptr;
+  std::uint64_t seen_ = 0;
+};
+
+namespace detail {
+// For tests of the fallbacks: whether WatchedName and SharedCounter objects
+// made from now on may be valid.
+void set_enabled(bool notices, bool counters);
+}  // namespace detail
+
+}  // namespace dos::watch
