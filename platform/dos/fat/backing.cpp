@@ -231,7 +231,10 @@ class FileBacking : public Backing {
     if (writable_ && st.st_blocks * 512 < st.st_size && ::posix_fallocate(fd_, 0, st.st_size) != 0) return;
     install_sigbus_guard();
     int prot = PROT_READ | (writable_ ? PROT_WRITE : 0);
-    int flags = MAP_SHARED | (st.st_size <= kPopulateLimit ? MAP_POPULATE : 0);
+    // Not populated in advance: pages mapped ahead are mapped for reading, and
+    // the first write to each then costs a second fault, more than the first
+    // touch of a page that was not mapped at all.
+    int flags = MAP_SHARED;
     void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), prot, flags, fd_, 0);
     if (p == MAP_FAILED) return;  // pread and pwrite serve instead
     map_ = static_cast<std::uint8_t*>(p);
@@ -277,8 +280,6 @@ class FileBacking : public Backing {
     seen_.mtime = now;
     return true;
   }
-
-  static constexpr off_t kPopulateLimit = 4 << 20;
 
   std::string path_;
   int fd_;
