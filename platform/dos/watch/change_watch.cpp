@@ -24,9 +24,11 @@ struct Watcher {
   bool tried = false;
   std::map<int, std::vector<WatchedName*>> by_watch;
 
+  // Never destroyed: names held by other static objects outlive any order of
+  // destruction at exit.
   static Watcher& get() {
-    static Watcher w;
-    return w;
+    static Watcher* w = new Watcher;
+    return *w;
   }
 
   // Holding the mutex.
