@@ -22,8 +22,11 @@ constexpr const char* clean_name = "user.vorlane.clean";
 constexpr std::uint8_t file_bits = dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
 constexpr std::uint8_t dir_bits = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
 
-ssize_t get_xattr(const std::string& path, int fd, const char* name, char* buffer, std::size_t size) {
-  return fd >= 0 ? fgetxattr(fd, name, buffer, size) : getxattr(path.c_str(), name, buffer, size);
+ssize_t get_xattr(const std::string& path, int fd, const RootDir::At& where, const char* name, char* buffer,
+                  std::size_t size) {
+  if (fd >= 0) return fgetxattr(fd, name, buffer, size);
+  if (where.name != nullptr) return get_xattr_at(where, path, name, buffer, size);
+  return getxattr(path.c_str(), name, buffer, size);
 }
 
 int set_xattr(const std::string& path, int fd, const char* name, const std::string& value) {
@@ -79,10 +82,11 @@ std::string content_version(const struct stat& st) {
 
 void AttributeStore::fall_back() { use_xattrs_ = false; }
 
-bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits) {
+bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits,
+                              const RootDir::At& where) {
   if (use_xattrs_) {
     char text[64];
-    ssize_t n = get_xattr(path, fd, attr_name, text, sizeof text);
+    ssize_t n = get_xattr(path, fd, where, attr_name, text, sizeof text);
     if (n >= 0) return parse_bits(text, n, bits);
     if (!unsupported(errno)) return false;
     fall_back();
@@ -93,10 +97,11 @@ bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat
   return true;
 }
 
-bool AttributeStore::get_clean(const std::string& path, const struct stat& st, std::string* clean) {
+bool AttributeStore::get_clean(const std::string& path, const struct stat& st, std::string* clean,
+                               const RootDir::At& where) {
   if (use_xattrs_) {
     char text[64];
-    ssize_t n = get_xattr(path, -1, clean_name, text, sizeof text);
+    ssize_t n = get_xattr(path, -1, where, clean_name, text, sizeof text);
     if (n < 0) return false;
     clean->assign(text, static_cast<std::size_t>(n));
     return true;
@@ -125,21 +130,21 @@ int AttributeStore::put(const std::string& path, int fd, const struct stat& st, 
   return 0;
 }
 
-std::uint8_t AttributeStore::read(const std::string& path, const struct stat& st) {
+std::uint8_t AttributeStore::read(const std::string& path, const struct stat& st, const RootDir::At& where) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::uint8_t bits = 0;
   if (S_ISDIR(st.st_mode)) {
-    if (!get_bits(path, -1, st, &bits)) bits = 0;
+    if (!get_bits(path, -1, st, &bits, where)) bits = 0;
     return static_cast<std::uint8_t>((bits & dir_bits) | dos::_A_SUBDIR);
   }
   std::uint8_t read_only = (st.st_mode & S_IWUSR) ? 0 : dos::_A_RDONLY;
-  if (!get_bits(path, -1, st, &bits)) return static_cast<std::uint8_t>(dos::_A_ARCH | read_only);
+  if (!get_bits(path, -1, st, &bits, where)) return static_cast<std::uint8_t>(dos::_A_ARCH | read_only);
   bits &= file_bits;
   if (!(bits & dos::_A_ARCH)) {
     // Cleared by us for one version of the content: any other version was
     // written since, by a host program.
     std::string clean;
-    if (get_clean(path, st, &clean) && clean != content_version(st)) bits |= dos::_A_ARCH;
+    if (get_clean(path, st, &clean, where) && clean != content_version(st)) bits |= dos::_A_ARCH;
   }
   return static_cast<std::uint8_t>(bits | read_only);
 }

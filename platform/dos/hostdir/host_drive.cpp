@@ -61,6 +61,59 @@ struct Found {
   struct stat st {};  // of `path`
 };
 
+// A directory below the folder held open (O_PATH) for a few calls relative to
+// it; fd -1 where the kernel cannot open it beneath the folder (the calls then
+// go relative to the folder, as the rest of the drive's do).
+class DirectoryHandle {
+ public:
+  DirectoryHandle(const RootDir& root, const std::string& dir) {
+    RootDir::At where = root.at(dir);
+    if (where.dir != root.fd || root.fd < 0) return;
+    if (!where.name[0]) {
+      fd = root.fd;
+      return;
+    }
+    fd = detail::open_beneath(root.fd, where.name, O_PATH | O_DIRECTORY);
+    owned_ = fd >= 0;
+  }
+  ~DirectoryHandle() {
+    if (owned_) ::close(fd);
+  }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  int fd = -1;
+
+ private:
+  bool owned_ = false;
+};
+
+// The host path below the folder that the first `count` components name when
+// each of them is its own host name: "DOCS/F00007.DOC" for DOCS\F00007.DOC.
+// False when a component is no valid 8.3 name.
+//
+// Such a path needs no listing to be resolved. Valid 8.3 names claim their
+// upper-case form before any alias is given, and of several host names with
+// the same upper-case form the upper-case one itself sorts first and wins: a
+// host entry whose name is a component's upper-case form is that component,
+// whatever else its directory holds or gains. When every component is met as
+// a real directory (no link) and the last as a regular file, that file is the
+// one a full look-up would find.
+bool plain_path(const Components& path, std::size_t count, std::string* relative) {
+  relative->clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!acceptable(path[i]) || !is_valid_83(path[i])) return false;
+    if (i) *relative += '/';
+    *relative += upper_of(path[i]);
+  }
+  return true;
+}
+
+const std::pair<std::string, std::string>* shown(const Listing& listing, const std::string& dos_name) {
+  auto it = std::lower_bound(listing.begin(), listing.end(), dos_name,
+                             [](const auto& item, const std::string& k) { return item.first < k; });
+  return it == listing.end() || it->first != dos_name ? nullptr : &*it;
+}
+
 class HostDrive final : public dos::detail::Drive {
  public:
   HostDrive(std::shared_ptr<Shared> shared, DriveKind kind) : shared_(std::move(shared)), kind_(kind) {}
@@ -77,15 +130,20 @@ class HostDrive final : public dos::detail::Drive {
     auto listing = shared_->listings.get(dir, st, &error);
     if (!listing) return error;
     if (!directory.empty()) {
-      Entry dot = entry_of(dir, st, ".");
+      Entry dot;
+      dot.name = ".";
       dot.attributes = dos::_A_SUBDIR;
+      detail::dos_stamp_from_host(st.st_mtim.tv_sec, &dot.date, &dot.time);
       out.push_back(dot);
       dot.name = "..";
       out.push_back(dot);
     }
+    // Each entry is looked at relative to the directory, held open for the
+    // while: one component to walk instead of the whole path.
+    DirectoryHandle handle(shared_->root_dir, dir);
     for (const auto& [dos_name, host] : *listing) {
       Found f;
-      if (examine(dir, host, dos_name, &f) == 0) out.push_back(entry_of(f.path, f.st, f.dos));
+      if (examine(dir, host, dos_name, &f, handle.fd) == 0) out.push_back(entry_of(f, handle.fd));
     }
     return 0;
   }
@@ -93,12 +151,13 @@ class HostDrive final : public dos::detail::Drive {
   int stat(const Components& path, Entry& out) override {
     Found f;
     if (int e = find(path, &f)) return e;
-    out = entry_of(f.path, f.st, f.dos);
+    out = entry_of(f);
     return 0;
   }
 
   int open(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) override {
     if (access > 2) return dos::ERROR_INVALID_ACCESS;
+    if (open_plain_file(path, access, out)) return 0;
     if (open_known_file(path, access, out)) return 0;
     Found f;
     if (int e = find(path, &f)) return e;
@@ -118,11 +177,12 @@ class HostDrive final : public dos::detail::Drive {
 
   int create(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) override {
     if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    std::uint8_t bits = static_cast<std::uint8_t>((attributes & (dos::_A_HIDDEN | dos::_A_SYSTEM)) | dos::_A_ARCH);
+    bool read_only = attributes & dos::_A_RDONLY;
+    if (create_plain_file(path, bits, read_only, out)) return 0;
     std::string dir;
     struct stat dir_st {};
     if (int e = directory_of(path, path.size() - 1, &dir, &dir_st)) return e;
-    std::uint8_t bits = static_cast<std::uint8_t>((attributes & (dos::_A_HIDDEN | dos::_A_SYSTEM)) | dos::_A_ARCH);
-    bool read_only = attributes & dos::_A_RDONLY;
     Found f;
     bool taken = false;
     int e = lookup(dir, dir_st, path.back(), &f, &taken, true);
@@ -277,10 +337,18 @@ class HostDrive final : public dos::detail::Drive {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == expected.st_dev && st.st_ino == expected.st_ino;
   }
 
-  Entry entry_of(const std::string& path, const struct stat& st, const std::string& name) {
+  // The entry as DOS reports it. dir_fd: the entry's directory held open, or -1.
+  Entry entry_of(const Found& f, int dir_fd = -1) {
+    // Its attributes are read relative to a directory held open: its own
+    // (unless it is a link, whose target's are wanted), or the folder's.
+    RootDir::At where = dir_fd >= 0 && !f.link ? RootDir::At{dir_fd, f.host.c_str()} : shared_->root_dir.at(f.path);
+    return entry_of(f.path, f.st, f.dos, where);
+  }
+
+  Entry entry_of(const std::string& path, const struct stat& st, const std::string& name, const RootDir::At& where) {
     Entry e;
     e.name = name;
-    e.attributes = shared_->attributes.read(path, st);
+    e.attributes = shared_->attributes.read(path, st, where);
     e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     detail::dos_stamp_from_host(st.st_mtim.tv_sec, &e.date, &e.time);
     return e;
@@ -288,13 +356,15 @@ class HostDrive final : public dos::detail::Drive {
 
   // Whether the host entry `host` of `dir` is visible, and what it is. 0, or 2
   // for an entry the drive does not show.
-  int examine(const std::string& dir, const std::string& host, const std::string& dos_name, Found* out) {
+  // dir_fd: `dir` held open, or -1.
+  int examine(const std::string& dir, const std::string& host, const std::string& dos_name, Found* out,
+              int dir_fd = -1) {
     out->dir = dir;
     out->host = host;
     out->dos = dos_name;
     out->path = join(dir, host);
     out->link = false;
-    RootDir::At where = shared_->root_dir.at(out->path);
+    RootDir::At where = dir_fd >= 0 ? RootDir::At{dir_fd, host.c_str()} : shared_->root_dir.at(out->path);
     if (::fstatat(where.dir, where.name, &out->st, AT_SYMLINK_NOFOLLOW | (where.name[0] ? 0 : AT_EMPTY_PATH)) != 0)
       return dos::ERROR_FILE_NOT_FOUND;
     if (S_ISLNK(out->st.st_mode)) {
@@ -339,6 +409,78 @@ class HostDrive final : public dos::detail::Drive {
       if (e == 0 || !racy || making) break;
     }
     return e;
+  }
+
+  // The canonical host directory of a plain path's last component.
+  std::string plain_directory(const std::string& relative) const {
+    std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? shared_->root : join(shared_->root, relative.substr(0, slash));
+  }
+
+  // Opens a file of a plain path (see plain_path) that the cached listing of
+  // its directory shows under its own name, with one call that resolves the
+  // whole path: the kernel keeps the look-up inside the folder and refuses
+  // any link on the way, so whatever it opens is below the folder, reached
+  // through real directories of the names asked for. A look at what was
+  // opened then rules out directories, pipes and devices (and, for writing,
+  // read-only files). The listing is only a hint that the file is there:
+  // when the folder has changed since, the open fails (a directory renamed or
+  // turned into a link, the file gone or turned into a link) or opens what a
+  // full look-up would open now; on any failure the full look-up decides.
+  bool open_plain_file(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) {
+    std::string relative;
+    if (path.empty() || !detail::can_open_beneath() || !plain_path(path, path.size(), &relative)) return false;
+    std::string dir = plain_directory(relative);
+    auto listing = shared_->listings.peek(dir);
+    const auto* item = listing ? shown(*listing, upper_of(path.back())) : nullptr;
+    if (item == nullptr || item->first != item->second) return false;
+    int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(),
+                                  (access == 0 ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && !(st.st_mode & S_IWUSR))) {
+      ::close(fd);
+      return false;
+    }
+    out = detail::open_host_file(shared_, fd, join(dir, item->second), false, false);
+    return true;
+  }
+
+  // Makes a new file of a plain path whose directory's listing lacks its
+  // name, with one look at the directory and one call to make the file.
+  // Whether some host name stands for the DOS name (a differently cased twin,
+  // a long name with that alias) only the directory's current listing can
+  // tell: the look at the directory checks the cached one (a link there, or
+  // another directory, fails that check). The file is then made with O_EXCL,
+  // resolved as in open_plain_file: below the folder, in a real directory of
+  // the names asked for, never over anything of that exact name. A listing
+  // that may have missed a host change of the last moment is good enough
+  // here, as in lookup(): a name made at this moment fails the O_EXCL. The
+  // listing learns of the new name with no second look (see note_added).
+  bool create_plain_file(const Components& path, std::uint8_t bits, bool read_only, std::unique_ptr<DriveFile>& out) {
+    std::string relative;
+    if (!detail::can_open_beneath() || !plain_path(path, path.size(), &relative)) return false;
+    std::string dir = plain_directory(relative);
+    std::string name = upper_of(path.back());
+    // Only a directory the drive has listed before under this canonical name.
+    if (!shared_->listings.peek(dir)) return false;
+    RootDir::At where = shared_->root_dir.at(dir);
+    struct stat dir_st {};
+    if (::fstatat(where.dir, where.name, &dir_st, AT_SYMLINK_NOFOLLOW | (where.name[0] ? 0 : AT_EMPTY_PATH)) != 0 ||
+        !S_ISDIR(dir_st.st_mode))
+      return false;
+    int error = 0;
+    auto listing = shared_->listings.get(dir, dir_st, &error, false);
+    if (!listing || shown(*listing, name)) return false;
+    int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return false;
+    shared_->listings.note_added(dir, name);
+    std::string host = join(dir, name);
+    // A file without the attribute reads as archive: only other bits need it.
+    struct stat st {};
+    if (bits != dos::_A_ARCH && fstat(fd, &st) == 0) shared_->attributes.write(host, st, bits);
+    out = detail::open_host_file(shared_, fd, host, true, read_only);
+    return true;
   }
 
   // Opens a file that the directory's current, settled listing shows as a
@@ -417,7 +559,6 @@ namespace detail {
 Shared::Shared(std::string root_path, bool use_xattrs) : root(std::move(root_path)), attributes(use_xattrs) {
   root_dir.path = root;
   root_dir.fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  listings.set_root(&root_dir);
 }
 
 Shared::~Shared() {

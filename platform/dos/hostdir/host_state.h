@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
@@ -33,6 +34,17 @@ struct RootDir {
   At at(const std::string& host_path) const;
 };
 
+// Opens `relative` (below the folder held open by root_fd) with one call that
+// the kernel keeps inside the folder: no ".." above it, no symbolic link on
+// the way or at the end (ELOOP). -1 with errno; ENOSYS where the kernel (or
+// this process, after use_new_calls(false)) has no such call.
+int open_beneath(int root_fd, const char* relative, int flags, mode_t mode = 0);
+bool can_open_beneath();
+// An extended attribute of the entry `where` (a link itself, not followed),
+// relative to its directory where the kernel can; else by `path`.
+ssize_t get_xattr_at(const RootDir::At& where, const std::string& path, const char* name, void* buffer,
+                     std::size_t size);
+
 // One directory's names as DOS sees them: (DOS name, host name), sorted by DOS name.
 using Listing = std::vector<std::pair<std::string, std::string>>;
 
@@ -50,7 +62,9 @@ class AttributeStore {
   explicit AttributeStore(bool use_xattrs) : use_xattrs_(use_xattrs) {}
 
   // Attributes of the entry at `path` whose stat is `st` (directory bit included).
-  std::uint8_t read(const std::string& path, const struct stat& st);
+  // `where`, when given, names the same entry relative to a directory held
+  // open (no link at its end), which is cheaper to reach than the whole path.
+  std::uint8_t read(const std::string& path, const struct stat& st, const RootDir::At& where = {-1, nullptr});
   // Sets read-only, hidden, system and archive (bits outside 0x27 ignored). 0 or a DOS error.
   int write(const std::string& path, const struct stat& st, std::uint8_t attributes);
   // A file written through the drive: archive set. fd is open on it.
@@ -69,8 +83,10 @@ class AttributeStore {
   };
   using Key = std::pair<dev_t, ino_t>;
 
-  bool get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits);
-  bool get_clean(const std::string& path, const struct stat& st, std::string* clean);
+  bool get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits,
+                const RootDir::At& where = {-1, nullptr});
+  bool get_clean(const std::string& path, const struct stat& st, std::string* clean,
+                 const RootDir::At& where = {-1, nullptr});
   int put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean);
   void fall_back();
 
@@ -87,13 +103,16 @@ std::string content_version(const struct stat& st);
 // own stat before each use, and kept up to date with the drive's own changes.
 class ListingCache {
  public:
-  void set_root(const RootDir* root) { root_ = root; }
   // The listing of the canonical directory `dir` whose stat is `st`; null and
   // *error (a DOS error number) on a host failure. With fresh false, a listing
   // that may have missed a host change of the last moment can be returned, and
   // *racy says so: good enough to find a name, not to say a name is missing.
   std::shared_ptr<const Listing> get(const std::string& dir, const struct stat& st, int* error, bool fresh = true,
                                      bool* racy = nullptr);
+  // The cached listing of `dir`, unchecked: a hint of what the directory
+  // held when last looked at, for callers whose use of it stays sound when it
+  // is out of date. Null when none is cached.
+  std::shared_ptr<const Listing> peek(const std::string& dir);
   // The drive made `name` (a valid upper-case 8.3 name that no entry showed) in `dir`.
   void note_added(const std::string& dir, const std::string& name);
   // The drive removed the host entry `host` from `dir`.
@@ -108,15 +127,18 @@ class ListingCache {
   struct Item {
     struct stat st {};
     bool racy = false;  // read or changed within a clock tick of the directory's last change
+    // The drive's own changes are in the listing but not in `st`, which is
+    // from before them; they were all done by this time (ns, real time).
+    long long own_until = 0;
     std::shared_ptr<const Listing> listing;
     std::shared_ptr<const std::unordered_set<std::string>> regular;  // host names read as regular files
   };
   void store(const std::string& dir, const struct stat& st, bool racy, std::shared_ptr<const Listing> listing,
              std::shared_ptr<const std::unordered_set<std::string>> regular);
-  void restat(const std::string& dir, Item& item, std::shared_ptr<const Listing> listing);
+  void note_own_change(Item& item, std::shared_ptr<const Listing> listing);
+  bool current(Item& item, const struct stat& st);
   std::mutex mutex_;
   std::unordered_map<std::string, Item> items_;
-  const RootDir* root_ = nullptr;
 };
 
 // Reads a directory's host names (without "." and "..") and maps them;

@@ -76,5 +76,10 @@ dos::detail::Space dos_space(std::uint64_t total_bytes, std::uint64_t free_bytes
 std::shared_ptr<dos::detail::Drive> open_folder_with(const std::string& root, dos::detail::DriveKind kind,
                                                      bool use_xattrs);
 
+// For tests of the fallbacks: with false, the drives of this process go the
+// way they go on kernels without openat2 and getxattrat; true (the default)
+// lets them try those calls again.
+void use_new_calls(bool on);
+
 }  // namespace detail
 }  // namespace dos::hostdir

@@ -10,7 +10,7 @@
 // directory again; once the directory has been quiet for a moment it is read
 // once more and trusted. The drive's own changes are applied to the cached
 // listing directly, so that writing many files into a directory does not
-// read it again for each of them.
+// read it again, nor look at it, for each of them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
@@ -91,6 +91,7 @@ void ListingCache::store(const std::string& dir, const struct stat& st, bool rac
   Item& item = items_[dir];
   item.st = st;
   item.racy = racy;
+  item.own_until = 0;
   item.listing = std::move(listing);
   item.regular = std::move(regular);
 }
@@ -99,7 +100,7 @@ bool ListingCache::known_regular(const std::string& dir, const struct stat& st, 
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = items_.find(dir);
   // A racy listing may have missed a change of the last moment: it knows no kinds.
-  return it != items_.end() && same(it->second.st, st) && !it->second.racy && it->second.regular &&
+  return it != items_.end() && current(it->second, st) && !it->second.racy && it->second.regular &&
          it->second.regular->count(host);
 }
 
@@ -109,7 +110,7 @@ std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const s
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = items_.find(dir);
-    if (it != items_.end() && same(it->second.st, st)) {
+    if (it != items_.end() && current(it->second, st)) {
       const Item& item = it->second;
       if (!item.racy) return item.listing;
       if (!fresh && !settled(st, now_ns())) {
@@ -127,24 +128,36 @@ std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const s
   return listing;
 }
 
-// After a change of our own: the directory's new stat goes with the updated
-// listing, which stays racy until the directory has been quiet.
-void ListingCache::restat(const std::string& dir, Item& item, std::shared_ptr<const Listing> listing) {
-  struct stat st {};
-  int found = -1;
-  if (root_) {
-    RootDir::At where = root_->at(dir);
-    found = ::fstatat(where.dir, where.name, &st, where.name[0] ? 0 : AT_EMPTY_PATH);
-  } else {
-    found = ::stat(dir.c_str(), &st);
-  }
-  if (found != 0) {
-    items_.erase(dir);
-    return;
-  }
-  item.st = st;
-  item.racy = true;
+// After a change of our own: the updated listing stays racy until the
+// directory has been quiet, and keeps the directory's stat from before the
+// change, without looking at the directory again. The next caller's look at
+// the directory shows a newer stat; current() takes it as ours when its
+// stamps are no later than the moment our change was done. A host change of
+// that moment can hide behind ours, as it can behind any stat within a clock
+// tick, so the listing stays racy: it only serves to find names, every full
+// listing and every name it lacks read the directory again, and once the
+// directory is quiet it is read once more before it is trusted.
+void ListingCache::note_own_change(Item& item, std::shared_ptr<const Listing> listing) {
   item.listing = std::move(listing);
+  item.racy = true;
+  item.own_until = now_ns();
+}
+
+bool ListingCache::current(Item& item, const struct stat& st) {
+  if (same(item.st, st)) return true;
+  if (item.own_until == 0 || item.st.st_dev != st.st_dev || item.st.st_ino != st.st_ino ||
+      std::max(ns_of(st.st_mtim), ns_of(st.st_ctim)) > item.own_until)
+    return false;
+  item.st = st;
+  item.own_until = 0;
+  item.racy = true;
+  return true;
+}
+
+std::shared_ptr<const Listing> ListingCache::peek(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = items_.find(dir);
+  return it == items_.end() ? nullptr : it->second.listing;
 }
 
 void ListingCache::note_added(const std::string& dir, const std::string& name) {
@@ -162,7 +175,7 @@ void ListingCache::note_added(const std::string& dir, const std::string& name) {
   }
   listing->emplace(at, name, name);
   forget_regular(it->second, name);
-  restat(dir, it->second, std::move(listing));
+  note_own_change(it->second, std::move(listing));
 }
 
 void ListingCache::note_removed(const std::string& dir, const std::string& host) {
@@ -174,7 +187,7 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
   for (const auto& [dos_name, h] : *it->second.listing)
     if (h != host) names.push_back(h);
   forget_regular(it->second, host);
-  restat(dir, it->second, std::make_shared<Listing>(map_names(std::move(names))));
+  note_own_change(it->second, std::make_shared<Listing>(map_names(std::move(names))));
 }
 
 void ListingCache::invalidate(const std::string& dir) {

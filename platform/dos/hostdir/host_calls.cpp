@@ -1,0 +1,81 @@
+// The two newer Linux calls the drive uses on its common paths, each with the
+// older way as fallback: openat2 (a look-up the kernel keeps below the drive's
+// folder) and getxattrat (an extended attribute relative to a directory, so
+// that reading it walks no path from the root of the host). A kernel without
+// one of them says ENOSYS once (or EPERM, as filters of unknown calls do);
+// from then on this process goes the old way.
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/dos/hostdir/host_state.h"
+#include "platform/dos/hostdir/hostdir.h"
+
+namespace dos::hostdir::detail {
+namespace {
+
+#ifndef SYS_getxattrat
+constexpr long kGetxattrat = 464;  // the same number on every architecture
+#else
+constexpr long kGetxattrat = SYS_getxattrat;
+#endif
+
+// The kernel's argument block of getxattrat.
+struct XattrArgs {
+  alignas(8) std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+std::atomic<bool> have_openat2{true};
+std::atomic<bool> have_getxattrat{true};
+
+}  // namespace
+
+void use_new_calls(bool on) {
+  have_openat2 = on;
+  have_getxattrat = on;
+}
+
+bool can_open_beneath() { return have_openat2.load(std::memory_order_relaxed); }
+
+int open_beneath(int root_fd, const char* relative, int flags, mode_t mode) {
+  if (root_fd < 0 || !can_open_beneath()) {
+    errno = ENOSYS;
+    return -1;
+  }
+  struct open_how how {};
+  how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  for (;;) {
+    long fd = syscall(SYS_openat2, root_fd, relative, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EINTR) continue;
+    if (errno == ENOSYS || errno == EPERM) have_openat2 = false;
+    return -1;
+  }
+}
+
+ssize_t get_xattr_at(const RootDir::At& where, const std::string& path, const char* name, void* buffer,
+                     std::size_t size) {
+  if (where.name != nullptr && have_getxattrat.load(std::memory_order_relaxed)) {
+    XattrArgs args{};
+    args.value = reinterpret_cast<std::uintptr_t>(buffer);
+    args.size = static_cast<std::uint32_t>(size);
+    // "." for the directory itself: an O_PATH descriptor takes no empty path here.
+    long n = syscall(kGetxattrat, where.dir, where.name[0] ? where.name : ".", AT_SYMLINK_NOFOLLOW, name, &args,
+                     sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<ssize_t>(n);
+    have_getxattrat = false;
+  }
+  return getxattr(path.c_str(), name, buffer, size);
+}
+
+}  // namespace dos::hostdir::detail

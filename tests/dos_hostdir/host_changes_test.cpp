@@ -1,0 +1,280 @@
+// Host programs change the folder between two calls of a drive that answers
+// from what it has already seen (listings, quick opens and creates): the next
+// call gives what a fresh look would, never reaches outside the folder, and
+// attributes read the same through every way of reaching an entry. Each test
+// runs with the newer kernel calls and without them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/hostdir/hostdir.h"
+#include "tests/dos_hostdir/host_folder.h"
+
+namespace {
+
+using dos::detail::Components;
+using dos::detail::Entry;
+using hostdir_test::HostFolder;
+using hostdir_test::read_through;
+using hostdir_test::write_through;
+
+// One case: a folder of its own, a drive over it that has listed, read and
+// written DOCS before the change.
+struct Change {
+  const char* what;
+  std::function<void(const HostFolder& folder, const std::string& base, const HostFolder& outside)> change;
+};
+
+void must(int result, const std::string& what) { ASSERT_EQ(result, 0) << what; }
+
+void swap_for_link(const std::string& path, const std::string& target) {
+  std::string aside = path + ".old";
+  must(::rename(path.c_str(), aside.c_str()), path);
+  must(symlink(target.c_str(), path.c_str()), path);
+}
+
+class HostDirChanges : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    dos::hostdir::detail::use_new_calls(GetParam());
+    outside.put("DOCS/F.TXT", "outside");
+  }
+  void TearDown() override { dos::hostdir::detail::use_new_calls(true); }
+
+  // Makes one folder per case, lets them all grow quiet (so that the drives
+  // trust what they list), warms a drive over each, changes each folder and
+  // hands the drives to `check`.
+  void run(const std::vector<Change>& changes,
+           const std::function<void(const Change&, dos::detail::Drive&, const std::string& base)>& check) {
+    std::vector<std::string> bases;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      std::string base = "case" + std::to_string(i) + "/";
+      folder.put(base + "DOCS/F.TXT", "first");
+      folder.put(base + "DOCS/longfilename.txt", "long");
+      folder.put(base + "OTHER/F.TXT", "other");
+      bases.push_back(base);
+    }
+    usleep(120'000);
+    std::vector<std::shared_ptr<dos::detail::Drive>> drives;
+    for (const std::string& base : bases) {
+      auto drive = dos::hostdir::open_folder(folder.at(base));
+      std::vector<Entry> entries;
+      EXPECT_EQ(drive->list({}, entries), 0);
+      EXPECT_EQ(drive->list({"DOCS"}, entries), 0);
+      EXPECT_EQ(read_through(*drive, {"DOCS", "F.TXT"}), "first");
+      EXPECT_EQ(read_through(*drive, {"DOCS", "LONGFI~1.TXT"}), "long");
+      EXPECT_EQ(write_through(*drive, {"DOCS", "WARM.TXT"}, "warm"), 0);
+      drives.push_back(drive);
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) changes[i].change(folder, bases[i], outside);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      SCOPED_TRACE(changes[i].what);
+      check(changes[i], *drives[i], bases[i]);
+    }
+  }
+
+  HostFolder folder;
+  HostFolder outside;
+};
+
+TEST_P(HostDirChanges, OpenSeesTheFolderAsItIsNow) {
+  struct Expect {
+    Components path;
+    int error;
+    const char* content;
+  };
+  std::vector<Change> changes;
+  std::vector<Expect> expects;
+  auto add = [&](const char* what, auto change, Expect expect) {
+    changes.push_back({what, change});
+    expects.push_back(std::move(expect));
+  };
+  add("directory renamed", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::rename(f.at(b + "DOCS").c_str(), f.at(b + "MOVED").c_str()), "rename");
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_PATH_NOT_FOUND, nullptr});
+  add("directory removed", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        std::filesystem::remove_all(f.at(b + "DOCS"));
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_PATH_NOT_FOUND, nullptr});
+  add("directory turned into a file", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        std::filesystem::remove_all(f.at(b + "DOCS"));
+        f.put(b + "DOCS", "file now");
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_PATH_NOT_FOUND, nullptr});
+  add("directory turned into a link out", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+        swap_for_link(f.at(b + "DOCS"), out.at("DOCS"));
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_PATH_NOT_FOUND, nullptr});
+  add("directory turned into a link in", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        swap_for_link(f.at(b + "DOCS"), "OTHER");
+      }, {{"DOCS", "F.TXT"}, 0, "other"});
+  add("file removed", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::unlink(f.at(b + "DOCS/F.TXT").c_str()), "unlink");
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_FILE_NOT_FOUND, nullptr});
+  add("file turned into a directory", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::unlink(f.at(b + "DOCS/F.TXT").c_str()), "unlink");
+        f.dir(b + "DOCS/F.TXT");
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_ACCESS_DENIED, nullptr});
+  add("file turned into a link out", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+        swap_for_link(f.at(b + "DOCS/F.TXT"), out.at("DOCS/F.TXT"));
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_FILE_NOT_FOUND, nullptr});
+  add("file replaced by another", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::unlink(f.at(b + "DOCS/F.TXT").c_str()), "unlink");
+        f.put(b + "DOCS/F.TXT", "second");
+      }, {{"DOCS", "F.TXT"}, 0, "second"});
+  // A lower-case twin never takes the name from the upper-case file.
+  add("twin added", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        f.put(b + "DOCS/f.txt", "twin");
+      }, {{"DOCS", "F.TXT"}, 0, "first"});
+  // The host name that is the alias itself takes it over from the long name.
+  add("alias taken by a host name", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        f.put(b + "DOCS/LONGFI~1.TXT", "literal");
+      }, {{"DOCS", "LONGFI~1.TXT"}, 0, "literal"});
+  add("alias freed", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::unlink(f.at(b + "DOCS/longfilename.txt").c_str()), "unlink");
+      }, {{"DOCS", "LONGFI~1.TXT"}, dos::ERROR_FILE_NOT_FOUND, nullptr});
+
+  run(changes, [&](const Change& c, dos::detail::Drive& drive, const std::string&) {
+    const Expect& e = expects[static_cast<std::size_t>(&c - changes.data())];
+    std::unique_ptr<dos::detail::DriveFile> file;
+    EXPECT_EQ(drive.open(e.path, 0, file), e.error);
+    EXPECT_EQ(drive.open(e.path, 2, file), e.error);
+    if (e.content) {
+      EXPECT_EQ(read_through(drive, e.path), e.content);
+    }
+  });
+}
+
+TEST_P(HostDirChanges, CreateSeesTheFolderAsItIsNow) {
+  struct Expect {
+    Components path;
+    int error;
+    const char* made;    // host path (below the case's folder) that holds the new content, if any
+    const char* absent;  // host path that must not exist afterwards
+  };
+  std::vector<Change> changes;
+  std::vector<Expect> expects;
+  auto add = [&](const char* what, auto change, Expect expect) {
+    changes.push_back({what, change});
+    expects.push_back(expect);
+  };
+  auto none = [](const HostFolder&, const std::string&, const HostFolder&) {};
+  add("nothing changed", none, {{"DOCS", "NEW.TXT"}, 0, "DOCS/NEW.TXT", nullptr});
+  add("directory renamed", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::rename(f.at(b + "DOCS").c_str(), f.at(b + "MOVED").c_str()), "rename");
+      }, {{"DOCS", "NEW.TXT"}, dos::ERROR_PATH_NOT_FOUND, nullptr, "MOVED/NEW.TXT"});
+  add("directory turned into a link out", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+        swap_for_link(f.at(b + "DOCS"), out.at("DOCS"));
+      }, {{"DOCS", "NEW.TXT"}, dos::ERROR_PATH_NOT_FOUND, nullptr, "DOCS.old/NEW.TXT"});
+  add("directory turned into a link in", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        swap_for_link(f.at(b + "DOCS"), "OTHER");
+      }, {{"DOCS", "NEW.TXT"}, 0, "OTHER/NEW.TXT", "DOCS.old/NEW.TXT"});
+  add("directory turned into a file", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        std::filesystem::remove_all(f.at(b + "DOCS"));
+        f.put(b + "DOCS", "file now");
+      }, {{"DOCS", "NEW.TXT"}, dos::ERROR_PATH_NOT_FOUND, nullptr, nullptr});
+  // Names a host program made since: the file DOS means is cut, none is added.
+  add("same name made", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        f.put(b + "DOCS/NEW.TXT", "host's");
+      }, {{"DOCS", "NEW.TXT"}, 0, "DOCS/NEW.TXT", nullptr});
+  add("twin made", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        f.put(b + "DOCS/new.txt", "host's");
+      }, {{"DOCS", "NEW.TXT"}, 0, "DOCS/new.txt", "DOCS/NEW.TXT"});
+  add("long name with that alias made", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        f.put(b + "DOCS/newfilename.txt", "host's");
+      }, {{"DOCS", "NEWFIL~1.TXT"}, 0, "DOCS/newfilename.txt", "DOCS/NEWFIL~1.TXT"});
+  add("link out made under the name", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+        must(symlink(out.at("DOCS/F.TXT").c_str(), f.at(b + "DOCS/NEW.TXT").c_str()), "symlink");
+      }, {{"DOCS", "NEW.TXT"}, dos::ERROR_ACCESS_DENIED, nullptr, nullptr});
+
+  run(changes, [&](const Change& c, dos::detail::Drive& drive, const std::string& base) {
+    const Expect& e = expects[static_cast<std::size_t>(&c - changes.data())];
+    EXPECT_EQ(write_through(drive, e.path, "new"), e.error);
+    if (e.made) {
+      EXPECT_EQ(folder.get(base + e.made), "new");
+    }
+    if (e.absent) {
+      EXPECT_FALSE(folder.exists(base + e.absent));
+    }
+    if (e.error == 0) {
+      EXPECT_EQ(read_through(drive, e.path), "new");
+    }
+  });
+  EXPECT_EQ(outside.get("DOCS/F.TXT"), "outside");
+  EXPECT_FALSE(outside.exists("DOCS/NEW.TXT"));
+}
+
+// Files made one after another in a directory the drive listed: each shows
+// at once, and a host change made among them shows at the next listing.
+TEST_P(HostDirChanges, OwnCreatesKeepTheListingCurrent) {
+  folder.put("DOCS/F.TXT", "first");
+  usleep(120'000);
+  auto drive = dos::hostdir::open_folder(folder.path());
+  std::vector<Entry> entries;
+  ASSERT_EQ(drive->list({"DOCS"}, entries), 0);
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "NEW" + std::to_string(i) + ".TXT";
+    ASSERT_EQ(write_through(*drive, {"DOCS", name}, "n"), 0);
+    Entry e;
+    EXPECT_EQ(drive->stat({"DOCS", name}, e), 0) << name;
+    if (i == 1) folder.put("DOCS/host.txt", "h");
+  }
+  ASSERT_EQ(drive->list({"DOCS"}, entries), 0);
+  std::vector<std::string> names;
+  for (const Entry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "F.TXT", "HOST.TXT", "NEW0.TXT", "NEW1.TXT", "NEW2.TXT"}));
+  // Once the directory is quiet, a change of the host is seen by a mere look-up.
+  usleep(120'000);
+  ASSERT_EQ(drive->list({"DOCS"}, entries), 0);
+  folder.put("DOCS/late.txt", "l");
+  EXPECT_EQ(read_through(*drive, {"DOCS", "LATE.TXT"}), "l");
+  ASSERT_EQ(::unlink(folder.at("DOCS/NEW0.TXT").c_str()), 0);
+  Entry e;
+  EXPECT_EQ(drive->stat({"DOCS", "NEW0.TXT"}, e), dos::ERROR_FILE_NOT_FOUND);
+}
+
+// Attributes read the same whether an entry is listed, looked up, reached
+// through a link inside, or is the folder itself.
+TEST_P(HostDirChanges, AttributesReadAlikeEverywhere) {
+  folder.put("DOCS/HID.TXT", "h");
+  folder.dir("DOCS/SYS");
+  ASSERT_EQ(symlink("DOCS/HID.TXT", folder.at("LINK.TXT").c_str()), 0);
+  ASSERT_EQ(setxattr(folder.at("DOCS/HID.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  ASSERT_EQ(setxattr(folder.at("DOCS/SYS").c_str(), "user.DOSATTRIB", "0x04", 4, 0), 0);
+  ASSERT_EQ(setxattr(folder.path().c_str(), "user.DOSATTRIB", "0x02", 4, 0), 0);
+  auto drive = dos::hostdir::open_folder(folder.path());
+  auto listed = [&](const Components& dir, const std::string& name) {
+    std::vector<Entry> entries;
+    EXPECT_EQ(drive->list(dir, entries), 0);
+    for (const Entry& e : entries)
+      if (e.name == name) return static_cast<int>(e.attributes);
+    return -1;
+  };
+  auto looked_up = [&](const Components& path) {
+    Entry e;
+    EXPECT_EQ(drive->stat(path, e), 0);
+    return static_cast<int>(e.attributes);
+  };
+  const int hidden_archive = dos::_A_HIDDEN | dos::_A_ARCH;
+  const int system_dir = dos::_A_SYSTEM | dos::_A_SUBDIR;
+  EXPECT_EQ(listed({"DOCS"}, "HID.TXT"), hidden_archive);
+  EXPECT_EQ(looked_up({"DOCS", "HID.TXT"}), hidden_archive);
+  EXPECT_EQ(listed({}, "LINK.TXT"), hidden_archive);
+  EXPECT_EQ(looked_up({"LINK.TXT"}), hidden_archive);
+  EXPECT_EQ(listed({"DOCS"}, "SYS"), system_dir);
+  EXPECT_EQ(looked_up({"DOCS", "SYS"}), system_dir);
+  EXPECT_EQ(looked_up({}), dos::_A_HIDDEN | dos::_A_SUBDIR);
+  // A clear archive bit comes back once a host program writes the file.
+  ASSERT_EQ(drive->set_attributes({"DOCS", "HID.TXT"}, dos::_A_HIDDEN), 0);
+  EXPECT_EQ(listed({"DOCS"}, "HID.TXT"), dos::_A_HIDDEN);
+  folder.put("DOCS/HID.TXT", "changed by the host");
+  EXPECT_EQ(listed({"DOCS"}, "HID.TXT"), hidden_archive);
+  EXPECT_EQ(looked_up({"LINK.TXT"}), hidden_archive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, HostDirChanges, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "new" : "old"; });
+
+}  // namespace
