@@ -19,8 +19,10 @@ unsigned char* buffer() {
 
 // Copies one file, giving the copy the stamp of the source's entry; with a
 // target handle the file is added to its end instead.
-int copy_file(const std::string& from, const std::string& to, const dos::find_t& entry, int* target = nullptr) {
-  if (!target && full(from) == full(to)) return complain("File cannot be copied onto itself");
+// check_self false: the caller knows the two are different files.
+int copy_file(const std::string& from, const std::string& to, const dos::find_t& entry, int* target = nullptr,
+              bool check_self = true) {
+  if (check_self && !target && full(from) == full(to)) return complain("File cannot be copied onto itself");
   int in = -1, out = -1;
   if (unsigned r = dos::_dos_open(from.c_str(), dos::O_ACCESS_READ, &in)) return report(static_cast<int>(r), from, false);
   if (target) {
@@ -84,6 +86,8 @@ int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
   std::vector<dos::find_t> files;
   if (int r = find_all(from, o.pattern, file_mask | (one_search ? dos::_A_SUBDIR : 0), files))
     return report(r, from, false);
+  // The same name in the same directory is the only way onto itself.
+  bool same_directory = full(from) == full(to);
   bool made = false;
   if (o.empty_too) {
     if (int r = make_tree(to)) return report(r, to, true);
@@ -97,7 +101,7 @@ int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
     }
     std::string src = join(from, f.name);
     say("%s\n", src.c_str());
-    if (int r = copy_file(src, join(to, f.name), f)) return r;
+    if (int r = copy_file(src, join(to, f.name), f, nullptr, same_directory)) return r;
     ++o.copied;
   }
   if (!o.subdirs) return 0;
