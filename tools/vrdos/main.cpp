@@ -9,6 +9,7 @@
 
 #include "platform/dos/winfile.h"
 #include "platform/dos/drive.h"
+#include "platform/dos/fat/fat.h"
 #include "platform/machine/machine.h"
 #include "tools/vrdos/vrdos.h"
 
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
   std::fflush(nullptr);
   // Every drive wrote its changes through at each call and every file is
   // closed: tearing down the drives, their caches and mappings one by one
-  // would only spend time the system spends anyway at exit.
+  // would only spend time the system spends anyway at exit. Images written
+  // get their modification time, which writes through a mapping leave alone.
+  dos::fat::stamp_written_images();
   std::_Exit(status);
 }

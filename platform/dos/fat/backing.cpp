@@ -2,6 +2,7 @@
 // with pread/pwrite where it cannot be mapped) and watched through its stat
 // identity, or a buffer in memory.
 #include "platform/dos/fat/backing.h"
+#include "platform/dos/fat/fat.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,6 +12,7 @@
 #include <csetjmp>
 #include <csignal>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -80,6 +82,36 @@ Identity identity_of(const struct stat& st) {
   return id;
 }
 
+class FileBacking;
+
+// Images written through their mapping and not stamped since: stamped at exit
+// too, since drives that are still mounted then are never let go.
+struct Unstamped {
+  std::mutex mutex;
+  std::vector<FileBacking*> backings;
+  static Unstamped& get() {
+    static Unstamped* u = [] {
+      auto* made = new Unstamped;  // never destroyed: used by the exit handler
+      std::atexit(stamp_all);
+      return made;
+    }();
+    return *u;
+  }
+  static void stamp_all();
+  void add(FileBacking* b) {
+    std::lock_guard<std::mutex> lock(mutex);
+    backings.push_back(b);
+  }
+  void remove(FileBacking* b) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = backings.begin(); it != backings.end(); ++it)
+      if (*it == b) {
+        backings.erase(it);
+        return;
+      }
+  }
+};
+
 // The image is mapped into memory where it can be, so that a call moves its
 // sectors with plain copies instead of a system call per run of sectors.
 //
@@ -114,6 +146,7 @@ class FileBacking : public Backing {
   }
   ~FileBacking() override {
     if (unstamped_) stamp();
+    Unstamped::get().remove(this);
     unmap();
     if (fd_ >= 0) ::close(fd_);
     if (folder_fd_ >= 0) ::close(folder_fd_);
@@ -174,7 +207,11 @@ class FileBacking : public Backing {
   void note_own_writes() override {
     if (map_ && noticed()) {
       counter_->bump();
-      unstamped_ = true;
+      if (!unstamped_) {
+        unstamped_ = true;
+        if (!registered_) Unstamped::get().add(this);
+        registered_ = true;
+      }
       return;
     }
     stamp();
@@ -294,7 +331,17 @@ class FileBacking : public Backing {
   std::unique_ptr<dos::watch::WatchedName> watch_;
   std::unique_ptr<dos::watch::SharedCounter> counter_;
   bool unstamped_ = false;  // written through the mapping since the stamp was last set
+  bool registered_ = false;  // in Unstamped
+
+  friend struct Unstamped;
 };
+
+void Unstamped::stamp_all() {
+  Unstamped& u = get();
+  std::lock_guard<std::mutex> lock(u.mutex);
+  for (FileBacking* b : u.backings)
+    if (b->unstamped_) b->stamp();
+}
 
 class MemoryBacking : public Backing {
  public:
@@ -345,3 +392,7 @@ std::unique_ptr<Backing> memory_backing(std::shared_ptr<std::vector<std::uint8_t
 }
 
 }  // namespace dos::fat::detail
+
+namespace dos::fat {
+void stamp_written_images() { detail::Unstamped::stamp_all(); }
+}  // namespace dos::fat

@@ -44,4 +44,9 @@ int open_volume(const std::string& host_path, dos::detail::DriveKind kind, bool 
 int open_volume_memory(std::shared_ptr<std::vector<std::uint8_t>> image, dos::detail::DriveKind kind,
                        bool read_only, std::shared_ptr<dos::detail::Drive>& out);
 
+// Sets the modification time of every image written through its memory
+// mapping since its last stamp. Runs at exit and when an image is flushed or
+// let go; a program that ends without exit handlers calls it first.
+void stamp_written_images();
+
 }  // namespace dos::fat
