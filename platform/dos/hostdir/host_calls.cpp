@@ -2,8 +2,9 @@
 // older way as fallback: openat2 (a look-up the kernel keeps below the drive's
 // folder) and getxattrat (an extended attribute relative to a directory, so
 // that reading it walks no path from the root of the host). A kernel without
-// one of them says ENOSYS once (or EPERM, as filters of unknown calls do);
-// from then on this process goes the old way.
+// one of them says ENOSYS once (for getxattrat also EPERM, which filters of
+// unknown calls give and a mere read of an attribute never does); from then
+// on this process goes the old way.
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -58,7 +59,7 @@ int open_beneath(int root_fd, const char* relative, int flags, mode_t mode) {
     long fd = syscall(SYS_openat2, root_fd, relative, &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
     if (errno == EINTR) continue;
-    if (errno == ENOSYS || errno == EPERM) have_openat2 = false;
+    if (errno == ENOSYS) have_openat2 = false;
     return -1;
   }
 }
