@@ -188,6 +188,18 @@ TEST_P(HostDirChanges, CreateSeesTheFolderAsItIsNow) {
   add("link out made under the name", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
         must(symlink(out.at("DOCS/F.TXT").c_str(), f.at(b + "DOCS/NEW.TXT").c_str()), "symlink");
       }, {{"DOCS", "NEW.TXT"}, dos::ERROR_ACCESS_DENIED, nullptr, nullptr});
+  // An existing file is cut, and only while it is a writable file of the folder.
+  add("existing file", none, {{"DOCS", "F.TXT"}, 0, "DOCS/F.TXT", nullptr});
+  add("existing file turned into a link out", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+        swap_for_link(f.at(b + "DOCS/F.TXT"), out.at("DOCS/F.TXT"));
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_ACCESS_DENIED, nullptr, nullptr});
+  add("existing file turned into a directory", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::unlink(f.at(b + "DOCS/F.TXT").c_str()), "unlink");
+        f.dir(b + "DOCS/F.TXT");
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_ACCESS_DENIED, nullptr, nullptr});
+  add("existing file made read-only", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::chmod(f.at(b + "DOCS/F.TXT").c_str(), 0444), "chmod");
+      }, {{"DOCS", "F.TXT"}, dos::ERROR_ACCESS_DENIED, nullptr, nullptr});
 
   run(changes, [&](const Change& c, dos::detail::Drive& drive, const std::string& base) {
     const Expect& e = expects[static_cast<std::size_t>(&c - changes.data())];
@@ -204,6 +216,40 @@ TEST_P(HostDirChanges, CreateSeesTheFolderAsItIsNow) {
   });
   EXPECT_EQ(outside.get("DOCS/F.TXT"), "outside");
   EXPECT_FALSE(outside.exists("DOCS/NEW.TXT"));
+  EXPECT_EQ(folder.get("case" + std::to_string(changes.size() - 1) + "/DOCS/F.TXT"), "first");
+}
+
+// A file made again over an existing one takes the attributes asked for (plus
+// archive), whatever it had: hidden and system go, a clear archive bit is set.
+TEST_P(HostDirChanges, FilesMadeAgainTakeTheNewAttributes) {
+  struct {
+    const char* stored;  // user.DOSATTRIB before, or null for none
+    std::uint8_t asked;
+    std::uint8_t reads;
+  } cases[] = {
+      {nullptr, 0, dos::_A_ARCH},
+      {"0x20", 0, dos::_A_ARCH},
+      {"0x00", 0, dos::_A_ARCH},
+      {"0x26", 0, dos::_A_ARCH},
+      {"0x02", dos::_A_SYSTEM, dos::_A_SYSTEM | dos::_A_ARCH},
+      {nullptr, dos::_A_HIDDEN, dos::_A_HIDDEN | dos::_A_ARCH},
+  };
+  auto drive = dos::hostdir::open_folder(folder.path());
+  std::vector<Entry> entries;
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) folder.put("F" + std::to_string(i) + ".TXT", "old");
+  ASSERT_EQ(drive->list({}, entries), 0);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const auto& c = cases[i];
+    std::string name = "F" + std::to_string(i) + ".TXT";
+    if (c.stored) {
+      ASSERT_EQ(setxattr(folder.at(name).c_str(), "user.DOSATTRIB", c.stored, 4, 0), 0);
+    }
+    ASSERT_EQ(write_through(*drive, {name}, "new", c.asked), 0) << name;
+    EXPECT_EQ(folder.get(name), "new") << name;
+    Entry e;
+    ASSERT_EQ(drive->stat({name}, e), 0);
+    EXPECT_EQ(e.attributes, c.reads) << name;
+  }
 }
 
 // Files made one after another in a directory the drive listed: each shows

@@ -167,6 +167,16 @@ int AttributeStore::write(const std::string& path, const struct stat& st, std::u
   return result;
 }
 
+int AttributeStore::set_after_cut(int fd, const struct stat& st, std::uint8_t bits) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bits &= file_bits;
+  // With archive set the clean mark is never consulted: only a difference in
+  // the bits themselves needs a write (a file without them reads as archive).
+  std::uint8_t now = 0;
+  if (get_bits(std::string(), fd, st, &now) ? (now & file_bits) == bits : bits == dos::_A_ARCH) return 0;
+  return put(std::string(), fd, st, bits, false);
+}
+
 void AttributeStore::mark_changed(int fd, const struct stat& st) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::uint8_t bits = 0;

@@ -191,13 +191,12 @@ class HostDrive final : public dos::detail::Drive {
       if (S_ISDIR(f.st.st_mode) || !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
       int fd = ::open(f.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
-      struct stat st {};
       // Cut only the file that was looked up.
-      if (!same_file(fd, f.st) || ftruncate(fd, 0) != 0 || fstat(fd, &st) != 0) {
+      if (!same_file(fd, f.st) || ftruncate(fd, 0) != 0) {
         ::close(fd);
         return dos::ERROR_ACCESS_DENIED;
       }
-      shared_->attributes.write(f.path, st, bits);
+      shared_->attributes.set_after_cut(fd, f.st, bits);
       out = detail::open_host_file(shared_, fd, f.path, true, read_only);
       return 0;
     }
@@ -446,9 +445,9 @@ class HostDrive final : public dos::detail::Drive {
     return true;
   }
 
-  // Makes a new file of a plain path whose directory's listing lacks its
-  // name, with one look at the directory and one call to make the file.
-  // Whether some host name stands for the DOS name (a differently cased twin,
+  // Makes the file of a plain path that its directory's listing lacks, with
+  // one look at the directory and one call to make the file (one the listing
+  // shows under its own name is cut instead, see cut_plain_file). Whether some host name stands for the DOS name (a differently cased twin,
   // a long name with that alias) only the directory's current listing can
   // tell: the look at the directory checks the cached one (a link there, or
   // another directory, fails that check). The file is then made with O_EXCL,
@@ -471,7 +470,9 @@ class HostDrive final : public dos::detail::Drive {
       return false;
     int error = 0;
     auto listing = shared_->listings.get(dir, dir_st, &error, false);
-    if (!listing || shown(*listing, name)) return false;
+    if (!listing) return false;
+    if (const auto* item = shown(*listing, name))
+      return item->first == item->second && cut_plain_file(relative, join(dir, name), bits, read_only, out);
     int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
     shared_->listings.note_added(dir, name);
@@ -479,6 +480,24 @@ class HostDrive final : public dos::detail::Drive {
     // A file without the attribute reads as archive: only other bits need it.
     struct stat st {};
     if (bits != dos::_A_ARCH && fstat(fd, &st) == 0) shared_->attributes.write(host, st, bits);
+    out = detail::open_host_file(shared_, fd, host, true, read_only);
+    return true;
+  }
+
+  // Cuts the existing file of a plain path whose directory's listing shows
+  // it under its own name: it is that name for DOS whatever the listing's
+  // age (see plain_path), reached as in open_plain_file, and cut once a look
+  // at it shows a writable regular file. False (nothing cut) otherwise.
+  bool cut_plain_file(const std::string& relative, const std::string& host, std::uint8_t bits, bool read_only,
+                      std::unique_ptr<DriveFile>& out) {
+    int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) || ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return false;
+    }
+    shared_->attributes.set_after_cut(fd, st, bits);
     out = detail::open_host_file(shared_, fd, host, true, read_only);
     return true;
   }

@@ -67,6 +67,9 @@ class AttributeStore {
   std::uint8_t read(const std::string& path, const struct stat& st, const RootDir::At& where = {-1, nullptr});
   // Sets read-only, hidden, system and archive (bits outside 0x27 ignored). 0 or a DOS error.
   int write(const std::string& path, const struct stat& st, std::uint8_t attributes);
+  // A file cut by the drive (fd open on it) takes the hidden, system and
+  // archive bits `bits`, archive among them. 0 or a DOS error.
+  int set_after_cut(int fd, const struct stat& st, std::uint8_t bits);
   // A file written through the drive: archive set. fd is open on it.
   void mark_changed(int fd, const struct stat& st);
   // Our own change of a file's stamp: when its archive bit was clear, it stays clear.
