@@ -281,6 +281,23 @@ TEST_P(HostDirChanges, OwnCreatesKeepTheListingCurrent) {
   EXPECT_EQ(drive->stat({"DOCS", "NEW0.TXT"}, e), dos::ERROR_FILE_NOT_FOUND);
 }
 
+// A directory the drive has just made takes files at once, and a host file
+// put into it first is what a new file of that name cuts.
+TEST_P(HostDirChanges, NewDirectoriesSeeHostFiles) {
+  auto drive = dos::hostdir::open_folder(folder.path());
+  ASSERT_EQ(drive->make_directory({"NEWDIR"}), 0);
+  folder.put("NEWDIR/twin.txt", "host's");
+  ASSERT_EQ(write_through(*drive, {"NEWDIR", "TWIN.TXT"}, "new"), 0);
+  ASSERT_EQ(write_through(*drive, {"NEWDIR", "MINE.TXT"}, "mine"), 0);
+  EXPECT_EQ(folder.get("NEWDIR/twin.txt"), "new");
+  EXPECT_FALSE(folder.exists("NEWDIR/TWIN.TXT"));
+  std::vector<Entry> entries;
+  ASSERT_EQ(drive->list({"NEWDIR"}, entries), 0);
+  std::vector<std::string> names;
+  for (const Entry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "MINE.TXT", "TWIN.TXT"}));
+}
+
 // Attributes read the same whether an entry is listed, looked up, reached
 // through a link inside, or is the folder itself.
 TEST_P(HostDirChanges, AttributesReadAlikeEverywhere) {

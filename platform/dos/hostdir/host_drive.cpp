@@ -268,8 +268,15 @@ class HostDrive final : public dos::detail::Drive {
     if (e != dos::ERROR_FILE_NOT_FOUND) return e;
     if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
     std::string name = upper_of(path.back());
-    if (mkdir(join(dir, name).c_str(), 0777) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    std::string made = join(dir, name);
+    RootDir::At where = shared_->root_dir.at(made);
+    if (mkdirat(where.dir, where.name, 0777) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_added(dir, name);
+    // Files are often made in a new directory at once: it starts with its
+    // listing (empty, and racy like any listing of the moment of a change).
+    struct stat st {};
+    if (::fstatat(where.dir, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      shared_->listings.note_new_directory(made, st);
     return 0;
   }
 

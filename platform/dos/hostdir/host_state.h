@@ -118,6 +118,8 @@ class ListingCache {
   std::shared_ptr<const Listing> peek(const std::string& dir);
   // The drive made `name` (a valid upper-case 8.3 name that no entry showed) in `dir`.
   void note_added(const std::string& dir, const std::string& name);
+  // The drive made the directory `dir`, whose stat just after is `st`.
+  void note_new_directory(const std::string& dir, const struct stat& st);
   // The drive removed the host entry `host` from `dir`.
   void note_removed(const std::string& dir, const std::string& host);
   void invalidate(const std::string& dir);

@@ -178,6 +178,11 @@ void ListingCache::note_added(const std::string& dir, const std::string& name) {
   note_own_change(it->second, std::move(listing));
 }
 
+void ListingCache::note_new_directory(const std::string& dir, const struct stat& st) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  store(dir, st, true, std::make_shared<Listing>(), std::make_shared<std::unordered_set<std::string>>());
+}
+
 void ListingCache::note_removed(const std::string& dir, const std::string& host) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = items_.find(dir);
