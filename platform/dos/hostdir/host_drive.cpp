@@ -6,6 +6,11 @@
 // from the directories themselves, and for new entries a checked 8.3 name.
 // A symbolic link is followed only when its whole target resolves inside the
 // folder; everything it reaches is addressed by that canonical path.
+//
+// The common case, a path of valid 8.3 names that are the host names
+// themselves, is opened or made with one openat2 call relative to the folder,
+// which the kernel keeps inside it and through no link (see plain_path);
+// anything else, and any failure there, goes the full way.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
