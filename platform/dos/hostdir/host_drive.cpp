@@ -226,7 +226,9 @@ class HostDrive final : public dos::detail::Drive {
     Found f;
     if (int e = find(path, &f)) return e;
     if (S_ISDIR(f.st.st_mode) || !(f.st.st_mode & S_IWUSR)) return dos::ERROR_ACCESS_DENIED;
-    if (unlink(join(f.dir, f.host).c_str()) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    std::string link_or_file = join(f.dir, f.host);
+    RootDir::At where = shared_->root_dir.at(link_or_file);
+    if (unlinkat(where.dir, where.name, 0) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_removed(f.dir, f.host);
     if (!f.link && f.st.st_nlink <= 1) shared_->attributes.forget(f.st);
     return 0;
@@ -248,7 +250,9 @@ class HostDrive final : public dos::detail::Drive {
     std::string name = upper_of(to.back());
     std::string source = join(f.dir, f.host);
     std::string target = join(dir, name);
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    RootDir::At from_at = shared_->root_dir.at(source);
+    RootDir::At to_at = shared_->root_dir.at(target);
+    if (renameat2(from_at.dir, from_at.name, to_at.dir, to_at.name, RENAME_NOREPLACE) != 0) {
       // Host file systems without the no-replace form: check, then rename.
       struct stat there {};
       if ((errno != EINVAL && errno != ENOSYS) || lstat(target.c_str(), &there) == 0 ||
@@ -293,7 +297,9 @@ class HostDrive final : public dos::detail::Drive {
     if (e) return e;
     if (!S_ISDIR(f.st.st_mode)) return dos::ERROR_PATH_NOT_FOUND;
     if (f.link) return dos::ERROR_ACCESS_DENIED;
-    if (rmdir(f.path.c_str()) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    RootDir::At where = shared_->root_dir.at(f.path);
+    if (!where.name[0]) return dos::ERROR_ACCESS_DENIED;  // the folder itself
+    if (unlinkat(where.dir, where.name, AT_REMOVEDIR) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_removed(f.dir, f.host);
     shared_->listings.invalidate(f.path);
     shared_->attributes.forget(f.st);
@@ -319,7 +325,9 @@ class HostDrive final : public dos::detail::Drive {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = detail::host_time_from_dos(date, time);
     times[1].tv_nsec = 0;
-    if (utimensat(AT_FDCWD, f.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    RootDir::At where = shared_->root_dir.at(f.path);
+    if (!where.name[0]) where = {AT_FDCWD, f.path.c_str()};  // the folder itself, through a link
+    if (utimensat(where.dir, where.name, times, AT_SYMLINK_NOFOLLOW) != 0)
       return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     // Our own change of the stamp is no change of the content.
     if (clean) shared_->attributes.keep_clean_after_stamp(f.path, f.st);
