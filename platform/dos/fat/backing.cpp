@@ -152,6 +152,7 @@ class FileBacking : public Backing {
     if (folder_fd_ >= 0) ::close(folder_fd_);
   }
   std::uint64_t size() const override { return static_cast<std::uint64_t>(seen_.size); }
+  bool mapped() const override { return map_ != nullptr; }
 
   bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
     if (map_) {
@@ -347,6 +348,7 @@ class MemoryBacking : public Backing {
  public:
   explicit MemoryBacking(std::shared_ptr<std::vector<std::uint8_t>> image) : image_(std::move(image)) {}
   std::uint64_t size() const override { return image_->size(); }
+  bool mapped() const override { return true; }
   bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
     if (offset > image_->size() || count > image_->size() - offset) return false;
     if (count) std::memcpy(buffer, image_->data() + offset, count);

@@ -16,6 +16,8 @@ class Backing {
   virtual bool read(std::uint64_t offset, void* buffer, std::size_t count) = 0;
   virtual bool write(std::uint64_t offset, const void* buffer, std::size_t count) = 0;
   virtual bool sync() = 0;
+  // True when reads and writes are copies in memory (no system call each).
+  virtual bool mapped() const = 0;
   // 0 when the image is as we last saw it; 1 when another program changed or
   // replaced it (the backing is then reopened and size() is current);
   // 21 when the image is gone.

@@ -61,7 +61,7 @@ std::string from_short_name(const std::uint8_t raw[11], bool volume_label) {
 
 bool same_name(const std::uint8_t stored[11], const std::uint8_t wanted[11]) {
   for (int i = 0; i < 11; ++i)
-    if (upper(stored[i]) != upper(wanted[i])) return false;
+    if (stored[i] != wanted[i] && upper(stored[i]) != upper(wanted[i])) return false;
   return true;
 }
 

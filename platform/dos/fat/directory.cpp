@@ -2,6 +2,7 @@
 // free slots and deletion of entries with their long-name pieces.
 #include "platform/dos/fat/volume.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos/fat/bytes.h"
@@ -45,24 +46,45 @@ std::uint8_t* Volume::entry(const Slot& s) {
 }
 
 int Volume::find(const Dir& d, const std::uint8_t name[11], Found& out) {
-  for (std::uint32_t i = 0; i < d.entries; ++i) {
-    Slot s = slot_of(d, i);
-    const std::uint8_t* e = entry(s);
-    if (!e) return 30;
-    if (e[0] == dirent::end_marker) break;
-    if (e[0] == dirent::deleted) continue;
-    std::uint8_t attr = e[dirent::attributes];
-    if (attr == dirent::long_name || (attr & kVolume)) continue;
-    if (same_name(e, name)) {
-      out.slot = s;
-      std::memcpy(out.raw, e, 32);
-      return 0;
+  // A sector at a time: one cache look-up for each of its entries.
+  const std::uint32_t per = layout.bytes_per_sector / 32;
+  for (std::uint32_t si = 0, i = 0; si < d.sectors.size() && i < d.entries; ++si) {
+    const std::uint8_t* p = sector(d.sectors[si]);
+    if (!p) return 30;
+    for (std::uint32_t k = 0; k < per && i < d.entries; ++k, ++i) {
+      const std::uint8_t* e = p + k * 32;
+      if (e[0] == dirent::end_marker) return 2;
+      if (e[0] == dirent::deleted) continue;
+      std::uint8_t attr = e[dirent::attributes];
+      if (attr == dirent::long_name || (attr & kVolume)) continue;
+      if (same_name(e, name)) {
+        out.slot.index = i;
+        out.slot.sector = d.sectors[si];
+        out.slot.offset = k * 32;
+        std::memcpy(out.raw, e, 32);
+        return 0;
+      }
     }
   }
   return 2;
 }
 
 int Volume::resolve_dir(const Components& path, std::size_t count, Dir& out, std::vector<std::uint32_t>* visited) {
+  if (!visited && count > 0 && resolved_epoch_ == path_epoch_ && resolved_path_.size() == count &&
+      std::equal(resolved_path_.begin(), resolved_path_.end(), path.begin())) {
+    out = resolved_;
+    return 0;
+  }
+  int rc = resolve_walk(path, count, out, visited);
+  if (rc == 0 && !visited && count > 0) {
+    resolved_epoch_ = path_epoch_;
+    resolved_path_.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(count));
+    resolved_ = out;
+  }
+  return rc;
+}
+
+int Volume::resolve_walk(const Components& path, std::size_t count, Dir& out, std::vector<std::uint32_t>* visited) {
   int rc = load_dir(0, out);
   if (rc) return rc;
   if (visited) visited->push_back(0);
@@ -96,13 +118,16 @@ int Volume::lookup(const Components& path, Dir& parent, Found& out) {
 }
 
 int Volume::add_slot(Dir& d, Slot& out) {
-  for (std::uint32_t i = 0; i < d.entries; ++i) {
-    Slot s = slot_of(d, i);
-    const std::uint8_t* e = entry(s);
-    if (!e) return 30;
-    if (e[0] == dirent::end_marker || e[0] == dirent::deleted) {
-      out = s;
-      return 0;
+  const std::uint32_t per = layout.bytes_per_sector / 32;
+  for (std::uint32_t si = 0, i = 0; si < d.sectors.size() && i < d.entries; ++si) {
+    const std::uint8_t* p = sector(d.sectors[si]);
+    if (!p) return 30;
+    for (std::uint32_t k = 0; k < per && i < d.entries; ++k, ++i) {
+      std::uint8_t first = p[k * 32];
+      if (first == dirent::end_marker || first == dirent::deleted) {
+        out = slot_of(d, i);
+        return 0;
+      }
     }
   }
   if (d.cluster == 0 || d.entries + layout.cluster_bytes / 32 > kMaxDirEntries) return 5;
@@ -111,6 +136,7 @@ int Volume::add_slot(Dir& d, Slot& out) {
                            : 0;
   std::uint32_t c = fat.allocate(last, last + 1);
   if (!c) return 5;
+  paths_changed();  // the directory's sectors grow: a resolved copy would miss them
   zero_cluster(c);
   std::uint32_t index = d.entries;
   for (std::uint32_t i = 0; i < layout.sectors_per_cluster; ++i) d.sectors.push_back(layout.cluster_sector(c) + i);

@@ -210,6 +210,7 @@ class FatDrive : public dos::detail::Drive {
         std::find(visited.begin(), visited.end(), f.first_cluster()) != visited.end())
       return 5;  // into itself or below itself
     if (v_->read_only) return 19;
+    if (f.is_directory()) v_->paths_changed();
 
     std::uint64_t old_position = f.slot.position();
     Slot target;

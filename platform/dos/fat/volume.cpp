@@ -17,6 +17,7 @@ Volume::Volume(std::unique_ptr<Backing> b, dos::detail::DriveKind k, bool ro)
 
 int Volume::mount() {
   last_data_ = nullptr;
+  paths_changed();
   cache_.clear();
   dirty_.clear();
   ++generation;
@@ -99,6 +100,7 @@ void Volume::zero_cluster(std::uint32_t cluster) {
 
 void Volume::forget_cluster(std::uint32_t cluster) {
   last_data_ = nullptr;
+  paths_changed();
   std::uint32_t first = layout.cluster_sector(cluster);
   for (std::uint32_t i = 0; i < layout.sectors_per_cluster; ++i) cache_.erase(first + i);
 }
@@ -131,11 +133,21 @@ int Volume::finish(int rc) {
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
 
+  const std::uint32_t bps = layout.bytes_per_sector;
+  bool ok = true;
+  if (backing->mapped()) {
+    // Each write is a copy into memory: the changed sectors alone, straight
+    // from where we hold them.
+    for (std::uint32_t s : out) {
+      const std::uint8_t* data = known_sector(s);
+      ok = data && backing->write(layout.sector_offset(s), data, bps) && ok;
+    }
+    touched_ = touched_ || !out.empty();
+    out.clear();
+  }
   // Written in runs; a short gap of sectors we hold anyway (the rest of the
   // FAT, the second copy, the root) is written along to save a system call.
   constexpr std::uint32_t kMaxGap = 16;
-  const std::uint32_t bps = layout.bytes_per_sector;
-  bool ok = true;
   std::vector<std::uint8_t> buf;
   for (std::size_t i = 0; i < out.size();) {
     std::uint32_t first = out[i], last = out[i];

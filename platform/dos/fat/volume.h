@@ -94,6 +94,8 @@ class Volume {
   int lookup(const Components& path, Dir& parent, Found& out);
   // A free slot, extending a subdirectory by a cluster when needed. 0 or 5.
   int add_slot(Dir& d, Slot& out);
+  // A directory was renamed, moved or removed: paths resolved before may lead elsewhere.
+  void paths_changed() { ++path_epoch_; }
   // Marks an entry and the long-name pieces before it deleted.
   void delete_entry(const Dir& d, const Slot& s);
   // Marks only the long-name pieces before an entry deleted (its name changes).
@@ -132,12 +134,22 @@ class Volume {
   // The bytes we hold of a sector (FAT or cached directory), or null.
   const std::uint8_t* known_sector(std::uint32_t s) const;
 
+  int resolve_walk(const Components& path, std::size_t count, Dir& out, std::vector<std::uint32_t>* visited);
+
   std::unordered_map<std::uint32_t, Cached> cache_;
   // The sector looked up last: directory scans ask for it entry after entry.
   std::uint32_t last_sector_ = 0;
   std::uint8_t* last_data_ = nullptr;
   std::vector<std::uint32_t> dirty_;
   bool touched_ = false;  // the image was written since the last note_own_writes
+
+  // The directory resolved last, by its path: calls on files of one directory
+  // resolve it once. Valid while path_epoch_ stays as it was (every change
+  // that can move a directory or its sectors counts it up).
+  std::uint64_t path_epoch_ = 1;
+  std::uint64_t resolved_epoch_ = 0;
+  Components resolved_path_;
+  Dir resolved_;
 };
 
 // A handle on an open file of the volume; access 0 read, 1 write, 2 both.
