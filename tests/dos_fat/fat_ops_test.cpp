@@ -261,6 +261,46 @@ TEST_F(FatOps, RenameFilesAndDirectories) {
   EXPECT_TRUE(fsck_clean(img));
 }
 
+// Files made one after another in one directory: each call finds the
+// directory again where it now is, after it was renamed, removed and made
+// anew, or grew by a cluster.
+TEST_F(FatOps, CallsFollowDirectoriesThatMoveBetweenThem) {
+  ASSERT_EQ(d->make_directory(path("A")), 0);
+  ASSERT_EQ(d->make_directory(path("A\\B")), 0);
+  ASSERT_EQ(write_file(*d, "A\\B\\ONE", "1"), 0);
+  ASSERT_EQ(d->rename(path("A\\B"), path("A\\C")), 0);
+  EXPECT_EQ(write_file(*d, "A\\B\\TWO", "2"), 3);
+  ASSERT_EQ(write_file(*d, "A\\C\\TWO", "2"), 0);
+  ASSERT_EQ(d->rename(path("A"), path("Z")), 0);
+  EXPECT_EQ(write_file(*d, "A\\C\\THREE", "3"), 3);
+  ASSERT_EQ(write_file(*d, "Z\\C\\THREE", "3"), 0);
+  EXPECT_EQ(names(*d, "Z\\C"), (std::vector<std::string>{".", "..", "ONE", "TWO", "THREE"}));
+  // Removed and made again: the new directory is empty, and gets the file.
+  for (const char* f : {"ONE", "TWO", "THREE"}) ASSERT_EQ(d->remove(path(std::string("Z\\C\\") + f)), 0);
+  ASSERT_EQ(d->remove_directory(path("Z\\C")), 0);
+  EXPECT_EQ(write_file(*d, "Z\\C\\FOUR", "4"), 3);
+  ASSERT_EQ(d->make_directory(path("Z\\C")), 0);
+  ASSERT_EQ(write_file(*d, "Z\\C\\FOUR", "4"), 0);
+  EXPECT_EQ(names(*d, "Z\\C"), (std::vector<std::string>{".", "..", "FOUR"}));
+  // A directory of a 1.44M diskette holds 16 entries a cluster: 40 files make it grow twice.
+  std::vector<std::string> expected{".", "..", "FOUR"};
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "F" + std::to_string(i);
+    ASSERT_EQ(write_file(*d, "Z\\C\\" + name, name), 0) << name;
+    expected.push_back(name);
+  }
+  EXPECT_EQ(names(*d, "Z\\C"), expected);
+  std::string back;
+  ASSERT_EQ(read_file(*d, "Z\\C\\F39", back), 0);
+  EXPECT_EQ(back, "F39");
+  // Renamed by another program.
+  ASSERT_EQ(run("mren -i " + img + " ::Z ::Y").status, 0);
+  ASSERT_EQ(d->check_ready(), 0);
+  EXPECT_EQ(write_file(*d, "Z\\C\\LATE", "late"), 3);
+  ASSERT_EQ(write_file(*d, "Y\\C\\LATE", "late"), 0);
+  EXPECT_TRUE(fsck_clean(img));
+}
+
 TEST_F(FatOps, ErrorNumbers) {
   ASSERT_EQ(write_file(*d, "RO.TXT", "r", 0x01), 0);
   ASSERT_EQ(write_file(*d, "F.TXT", "f"), 0);
