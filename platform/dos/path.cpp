@@ -11,10 +11,17 @@ namespace dos::detail {
 namespace {
 
 // Characters DOS refuses in a name (besides control characters and blanks).
-bool refused_char(unsigned char c) {
-  if (c < 0x21 || c == 0x7F) return true;
-  return std::strchr("\"+,./:;<=>[\\]|", c) != nullptr;
-}
+constexpr const char kRefused[] = "\"+,./:;<=>[\\]|";
+struct RefusedTable {
+  bool refused[256] = {};
+  constexpr RefusedTable() {
+    for (int c = 0; c < 0x21; ++c) refused[c] = true;
+    refused[0x7F] = true;
+    for (const char* p = kRefused; *p; ++p) refused[static_cast<unsigned char>(*p)] = true;
+  }
+};
+constexpr RefusedTable kRefusedTable;
+bool refused_char(unsigned char c) { return kRefusedTable.refused[c]; }
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 

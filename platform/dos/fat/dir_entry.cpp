@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <ctime>
 
 namespace dos::fat::detail {
@@ -10,10 +11,16 @@ namespace {
 
 std::uint8_t upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
 
-bool valid_char(std::uint8_t c) {
-  if (c < 0x20) return false;
-  return !std::strchr("\"*+,./:;<=>?[\\]| ", c);
-}
+struct ValidTable {
+  bool valid[256] = {};
+  constexpr ValidTable() {
+    for (int c = 0x20; c < 256; ++c) valid[c] = true;
+    for (const char* p = "\"*+,./:;<=>?[\\]| "; *p; ++p) valid[static_cast<unsigned char>(*p)] = false;
+  }
+};
+constexpr ValidTable kValid;
+
+bool valid_char(std::uint8_t c) { return kValid.valid[c]; }
 
 }  // namespace
 
@@ -24,8 +31,9 @@ bool to_short_name(const std::string& name, std::uint8_t out[11]) {
     return true;
   }
   std::size_t dot = name.find('.');
-  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  std::string_view whole(name);
+  std::string_view base = dot == std::string::npos ? whole : whole.substr(0, dot);
+  std::string_view ext = dot == std::string::npos ? std::string_view() : whole.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string::npos && ext.empty()) return false;
   for (std::size_t i = 0; i < base.size(); ++i) {
