@@ -166,14 +166,25 @@ void ListingCache::note_added(const std::string& dir, const std::string& name) {
   if (it == items_.end()) return;
   // A valid name that no entry showed takes no alias from anyone: it only
   // joins the listing.
-  auto listing = std::make_shared<Listing>(*it->second.listing);
-  auto at = std::lower_bound(listing->begin(), listing->end(), name,
+  const Listing& shown = *it->second.listing;
+  auto at = std::lower_bound(shown.begin(), shown.end(), name,
                              [](const auto& item, const std::string& k) { return item.first < k; });
-  if (at != listing->end() && at->first == name) {
+  if (at != shown.end() && at->first == name) {
     items_.erase(it);
     return;
   }
-  listing->emplace(at, name, name);
+  std::shared_ptr<const Listing> listing;
+  if (it->second.listing.use_count() == 1) {
+    // Nobody else holds this listing (they only ever read one they hold):
+    // the name goes in where it is, instead of into a copy of every entry.
+    auto& own = const_cast<Listing&>(shown);
+    own.emplace(own.begin() + (at - shown.begin()), name, name);
+    listing = std::move(it->second.listing);
+  } else {
+    auto copy = std::make_shared<Listing>(shown);
+    copy->emplace(copy->begin() + (at - shown.begin()), name, name);
+    listing = std::move(copy);
+  }
   forget_regular(it->second, name);
   note_own_change(it->second, std::move(listing));
 }
