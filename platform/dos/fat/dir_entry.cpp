@@ -81,6 +81,17 @@ std::uint8_t short_name_checksum(const std::uint8_t raw[11]) {
 
 Stamp now_stamp() {
   std::time_t t = std::time(nullptr);
+  // Calls come many a second: the stamp of the second is worked out once.
+  thread_local std::time_t last_time = -1;
+  thread_local Stamp last_stamp;
+  if (t == last_time) return last_stamp;
+  Stamp s = stamp_of_time(t);
+  last_time = t;
+  last_stamp = s;
+  return s;
+}
+
+Stamp stamp_of_time(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
   int year = tm.tm_year + 1900;

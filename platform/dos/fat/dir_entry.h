@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace dos::fat::detail {
@@ -51,5 +52,6 @@ struct Stamp {
   std::uint16_t time = 0;
 };
 Stamp now_stamp();  // local time, 2-second resolution, clamped to 1980-2107
+Stamp stamp_of_time(std::time_t t);  // the same for any time
 
 }  // namespace dos::fat::detail
