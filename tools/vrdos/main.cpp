@@ -10,6 +10,7 @@
 #include "platform/dos/winfile.h"
 #include "platform/dos/drive.h"
 #include "platform/dos/fat/fat.h"
+#include "platform/dos/watch/watch.h"
 #include "platform/machine/machine.h"
 #include "tools/vrdos/vrdos.h"
 
@@ -126,9 +127,12 @@ int main(int argc, char** argv) {
   flush_output();
   std::fflush(nullptr);
   // Every drive wrote its changes through at each call and every file is
-  // closed: tearing down the drives, their caches and mappings one by one
-  // would only spend time the system spends anyway at exit. Images written
-  // get their modification time, which writes through a mapping leave alone.
-  dos::fat::stamp_written_images();
+  // closed: tearing down the drives and their caches one by one would only
+  // spend time the system spends anyway at exit. Images written get their
+  // modification time (writes through a mapping leave it alone) and their
+  // mappings go; the kernel's release of the change notices, which waits for
+  // the other processors, is left to a child that ends after us.
+  dos::fat::release_images();
+  dos::watch::hand_off_notices_before_exit();
   std::_Exit(status);
 }

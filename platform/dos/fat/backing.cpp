@@ -84,20 +84,22 @@ Identity identity_of(const struct stat& st) {
 
 class FileBacking;
 
-// Images written through their mapping and not stamped since: stamped at exit
-// too, since drives that are still mounted then are never let go.
-struct Unstamped {
+// Every image file open: those written through their mapping and not stamped
+// since are stamped at exit too, since drives that are still mounted then are
+// never let go.
+struct Images {
   std::mutex mutex;
   std::vector<FileBacking*> backings;
-  static Unstamped& get() {
-    static Unstamped* u = [] {
-      auto* made = new Unstamped;  // never destroyed: used by the exit handler
+  static Images& get() {
+    static Images* u = [] {
+      auto* made = new Images;  // never destroyed: used by the exit handler
       std::atexit(stamp_all);
       return made;
     }();
     return *u;
   }
   static void stamp_all();
+  static void release_all();
   void add(FileBacking* b) {
     std::lock_guard<std::mutex> lock(mutex);
     backings.push_back(b);
@@ -143,10 +145,11 @@ class FileBacking : public Backing {
     watch_ = std::make_unique<dos::watch::WatchedName>(folder, name_);
     counter_ = std::make_unique<dos::watch::SharedCounter>(st.st_dev, st.st_ino);
     adopt(st);
+    Images::get().add(this);
   }
   ~FileBacking() override {
     if (unstamped_) stamp();
-    Unstamped::get().remove(this);
+    Images::get().remove(this);
     unmap();
     if (fd_ >= 0) ::close(fd_);
     if (folder_fd_ >= 0) ::close(folder_fd_);
@@ -208,11 +211,7 @@ class FileBacking : public Backing {
   void note_own_writes() override {
     if (map_ && noticed()) {
       counter_->bump();
-      if (!unstamped_) {
-        unstamped_ = true;
-        if (!registered_) Unstamped::get().add(this);
-        registered_ = true;
-      }
+      unstamped_ = true;
       return;
     }
     stamp();
@@ -332,16 +331,24 @@ class FileBacking : public Backing {
   std::unique_ptr<dos::watch::WatchedName> watch_;
   std::unique_ptr<dos::watch::SharedCounter> counter_;
   bool unstamped_ = false;  // written through the mapping since the stamp was last set
-  bool registered_ = false;  // in Unstamped
 
-  friend struct Unstamped;
+  friend struct Images;
 };
 
-void Unstamped::stamp_all() {
-  Unstamped& u = get();
+void Images::stamp_all() {
+  Images& u = get();
   std::lock_guard<std::mutex> lock(u.mutex);
   for (FileBacking* b : u.backings)
     if (b->unstamped_) b->stamp();
+}
+
+void Images::release_all() {
+  Images& u = get();
+  std::lock_guard<std::mutex> lock(u.mutex);
+  for (FileBacking* b : u.backings) {
+    if (b->unstamped_) b->stamp();
+    b->unmap();  // later transfers, if any, go through pread and pwrite
+  }
 }
 
 class MemoryBacking : public Backing {
@@ -396,5 +403,6 @@ std::unique_ptr<Backing> memory_backing(std::shared_ptr<std::vector<std::uint8_t
 }  // namespace dos::fat::detail
 
 namespace dos::fat {
-void stamp_written_images() { detail::Unstamped::stamp_all(); }
+void stamp_written_images() { detail::Images::stamp_all(); }
+void release_images() { detail::Images::release_all(); }
 }  // namespace dos::fat

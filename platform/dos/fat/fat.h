@@ -48,5 +48,9 @@ int open_volume_memory(std::shared_ptr<std::vector<std::uint8_t>> image, dos::de
 // mapping since its last stamp. Runs at exit and when an image is flushed or
 // let go; a program that ends without exit handlers calls it first.
 void stamp_written_images();
+// The same, and every image's mapping let go (what is left to transfer goes
+// through plain reads and writes): for a program about to end that leaves
+// the rest of its teardown to the system.
+void release_images();
 
 }  // namespace dos::fat

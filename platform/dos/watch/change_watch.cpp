@@ -1,6 +1,10 @@
 // WatchedName and PollScope: one inotify instance per process, one watch per
 // folder, notices matched to the names looked at.
+#include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -148,6 +152,31 @@ bool WatchedName::changed() {
   bool was = flagged_;
   flagged_ = false;
   return was;
+}
+
+namespace {
+int wait_for_end(void* pidfd) {
+  // Holding what this process holds, it keeps none of the output open.
+  for (int fd = 0; fd < 3; ++fd) ::close(fd);
+  struct pollfd ended = {static_cast<int>(reinterpret_cast<long>(pidfd)), POLLIN, 0};
+  while (::poll(&ended, 1, 10000) < 0 && errno == EINTR) {
+  }
+  ::syscall(SYS_exit_group, 0);
+  return 0;
+}
+alignas(16) char child_stack[16384];
+}  // namespace
+
+void hand_off_notices_before_exit() {
+  Watcher& w = Watcher::get();
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.fd < 0 || w.by_watch.empty()) return;
+  }
+  int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
+  if (self < 0) return;
+  ::clone(wait_for_end, child_stack + sizeof child_stack, CLONE_VM | SIGCHLD, reinterpret_cast<void*>(static_cast<long>(self)));
+  ::close(self);
 }
 
 }  // namespace dos::watch

@@ -73,6 +73,13 @@ class SharedCounter {
   std::uint64_t seen_ = 0;
 };
 
+// For a program about to end: the kernel lets a process that followed names
+// end only once every processor has passed a quiescent point, some
+// milliseconds later, and those who wait for it (a shell, a script) wait as
+// long. This hands the notices to a child process that ends after this one,
+// so that this one ends at once. Does nothing when no name is followed.
+void hand_off_notices_before_exit();
+
 namespace detail {
 // For tests of the fallbacks: whether WatchedName and SharedCounter objects
 // made from now on may be valid.
