@@ -17,7 +17,7 @@ bool FatTable::load(Backing& backing, const Layout& l) {
   std::uint64_t need = fat16_ ? (static_cast<std::uint64_t>(max_cluster_) + 1) * 2 : ((max_cluster_ + 1) * 3 + 1) / 2;
   loaded_sectors_ = static_cast<std::uint32_t>((need + bytes_per_sector_ - 1) / bytes_per_sector_);
   bytes_.assign(static_cast<std::size_t>(loaded_sectors_) * bytes_per_sector_, 0);
-  dirty_.assign(loaded_sectors_, false);
+  dirty_.assign(loaded_sectors_, 0);
   dirty_list_.clear();
   if (!backing.read(l.sector_offset(l.fat_start), bytes_.data(), bytes_.size())) return false;
   free_ = 0;
@@ -37,9 +37,15 @@ std::uint32_t FatTable::get(std::uint32_t c) const {
 void FatTable::touch(std::uint32_t byte) {
   std::uint32_t s = byte / bytes_per_sector_;
   if (!dirty_[s]) {
-    dirty_[s] = true;
+    dirty_[s] = 1;
     dirty_list_.push_back(s);
   }
+}
+
+// The two bytes of an entry: one sector, or the two on each side of a boundary.
+void FatTable::touch_pair(std::uint32_t byte) {
+  touch(byte);
+  if ((byte + 1) % bytes_per_sector_ == 0) touch(byte + 1);
 }
 
 void FatTable::set(std::uint32_t c, std::uint32_t value) {
@@ -50,16 +56,14 @@ void FatTable::set(std::uint32_t c, std::uint32_t value) {
   }
   if (fat16_) {
     store16(&bytes_[c * 2], value);
-    touch(c * 2);
-    touch(c * 2 + 1);
+    touch_pair(c * 2);
     return;
   }
   std::uint32_t at = c + c / 2;
   std::uint32_t v = load16(&bytes_[at]);
   v = (c & 1) ? (v & 0x000F) | ((value & 0xFFF) << 4) : (v & 0xF000) | (value & 0xFFF);
   store16(&bytes_[at], v);
-  touch(at);
-  touch(at + 1);
+  touch_pair(at);
 }
 
 bool FatTable::chain(std::uint32_t first, std::uint32_t limit, std::vector<std::uint32_t>& out) const {

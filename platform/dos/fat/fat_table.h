@@ -46,9 +46,10 @@ class FatTable {
 
  private:
   void touch(std::uint32_t byte);
+  void touch_pair(std::uint32_t byte);
 
   std::vector<std::uint8_t> bytes_;
-  std::vector<bool> dirty_;
+  std::vector<std::uint8_t> dirty_;
   std::vector<std::uint32_t> dirty_list_;
   std::uint32_t bytes_per_sector_ = 512;
   std::uint32_t loaded_sectors_ = 0;
