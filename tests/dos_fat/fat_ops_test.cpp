@@ -486,9 +486,15 @@ TEST_F(FatOps, ChangesByOtherProgramsAreSeen) {
 // moves with the changes so that other tools notice too: at every call in the
 // second way, and when the writer lets the image go in the first.
 TEST_F(FatOps, TwoProgramsTakingTurnsSeeEachOther) {
-  for (bool noticed : {true, false}) {
-    SCOPED_TRACE(noticed ? "with notices" : "with a stat at every call");
-    dos::watch::detail::set_enabled(noticed, noticed);
+  struct Mode {
+    const char* what;
+    bool notices, counters;
+  };
+  for (const Mode& mode : {Mode{"with notices", true, true}, Mode{"with a stat at every call", false, false},
+                           Mode{"with a stat at every call and the counters", false, true}}) {
+    SCOPED_TRACE(mode.what);
+    bool noticed = mode.notices && mode.counters;
+    dos::watch::detail::set_enabled(mode.notices, mode.counters);
     ASSERT_EQ(dos::fat::create_blank_image(img, dos::fat::Format::f1440K), 0);
     struct stat start {};
     ASSERT_EQ(::stat(img.c_str(), &start), 0);

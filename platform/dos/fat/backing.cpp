@@ -198,9 +198,10 @@ class FileBacking : public Backing {
   }
 
   int check_changed() override {
-    if (!noticed()) return look();
-    // Both asked each time: each look clears what it reports.
-    bool theirs = counter_->changed();
+    // Both asked each time: each look clears what it reports. Without
+    // notices, the image is looked at anyway; without the counter, writes
+    // through others' mappings show only in their stamps.
+    bool theirs = counter_->valid() && counter_->changed();
     bool named = watch_->changed();
     if (!theirs && !named) return 0;
     int rc = look();
@@ -209,8 +210,8 @@ class FileBacking : public Backing {
   }
 
   void note_own_writes() override {
+    if (map_) counter_->bump();
     if (map_ && noticed()) {
-      counter_->bump();
       unstamped_ = true;
       return;
     }

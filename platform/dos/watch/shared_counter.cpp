@@ -1,5 +1,5 @@
 // SharedCounter: a table of counters mapped by every process of this user,
-// in $XDG_RUNTIME_DIR/vorlane (or /tmp/vorlane-UID), one slot per file found
+// in /tmp/vorlane-UID, one slot per file found
 // by hashing its device and inode number. Slot 0 serves every file that finds
 // no slot of its own; sharing a slot only makes a look say "maybe changed"
 // more often, never less.
@@ -43,13 +43,9 @@ bool own_folder(const std::string& path) {
 }
 
 std::uint64_t* map_table() {
-  std::string folder;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') {
-    folder = std::string(runtime) + "/vorlane";
-  } else {
-    folder = "/tmp/vorlane-" + std::to_string(::getuid());
-  }
+  // One place for every process of the user, whatever its environment: a
+  // process that looked elsewhere would miss the others' writes.
+  std::string folder = "/tmp/vorlane-" + std::to_string(::getuid());
   if (!own_folder(folder)) return nullptr;
   std::string path = folder + "/counters";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
