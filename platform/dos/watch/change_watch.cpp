@@ -53,7 +53,7 @@ struct Watcher {
   static void after_fork_child() {
     Watcher& w = get();
     for (auto& [wd, names] : w.by_watch)
-      for (WatchedName* n : names) n->dead_ = true;
+      for (WatchedName* n : names) n->dead_ = n->removed_ = true;
     w.by_watch.clear();
     if (w.fd >= 0) ::close(w.fd);
     w.fd = -1;
@@ -61,12 +61,13 @@ struct Watcher {
     w.mutex.unlock();
   }
 
-  void flag_all(int wd, bool dead) {
+  void flag_all(int wd, bool dead, bool removed = false) {
     auto it = by_watch.find(wd);
     if (it == by_watch.end()) return;
     for (WatchedName* n : it->second) {
       n->flagged_ = true;
       if (dead) n->dead_ = true;
+      if (removed) n->removed_ = true;
     }
   }
 
@@ -86,7 +87,8 @@ struct Watcher {
         }
         if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
           // The folder is gone or moved: its names can no longer be followed.
-          flag_all(e->wd, true);
+          // (Only a folder that is gone takes its watch with it.)
+          flag_all(e->wd, true, (e->mask & IN_IGNORED) != 0);
           continue;
         }
         auto it = by_watch.find(e->wd);
@@ -135,7 +137,7 @@ WatchedName::~WatchedName() {
       break;
     }
   if (names.empty()) {
-    if (!dead_) inotify_rm_watch(w.fd, wd_);
+    if (!removed_) inotify_rm_watch(w.fd, wd_);
     w.by_watch.erase(it);
   }
 }

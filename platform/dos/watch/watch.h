@@ -41,7 +41,8 @@ class WatchedName {
   int wd_ = -1;
   std::string name_;
   bool flagged_ = true;
-  bool dead_ = false;
+  bool dead_ = false;     // no longer followed: always reads as changed
+  bool removed_ = false;  // the kernel dropped the watch itself
 };
 
 // Within a scope, the first look of any WatchedName reads the pending notices
