@@ -125,11 +125,11 @@ struct Images {
 // the image itself. Our own writes set the modification time once, when the
 // image is flushed or let go.
 //
-// Without notices or the counter, we look at the image's stat at every call;
-// writes through a mapping do not reliably change the file's modification
-// time, so after writing we then set it ourselves, to a value we pick: one
-// call that both tells other programs the image changed and lets us know the
-// stamp we will see at our next look without asking for it.
+// Without notices or without the counter, we look at the image's stat at
+// every call. Writes through a mapping do not reliably change the file's
+// modification time, so after writing we then set it ourselves, to a value we
+// pick: one call that both tells other programs the image changed and lets us
+// know the stamp we will see at our next look without asking for it.
 class FileBacking : public Backing {
  public:
   FileBacking(std::string path, int fd, bool writable, const struct stat& st)
@@ -199,10 +199,11 @@ class FileBacking : public Backing {
 
   int check_changed() override {
     // Both asked each time: each look clears what it reports. Without
-    // notices, the image is looked at anyway; without the counter, writes
-    // through others' mappings show only in their stamps.
-    bool theirs = counter_->valid() && counter_->changed();
+    // notices (changed() is then always true) or without the counter, the
+    // image is looked at at every call.
     bool named = watch_->changed();
+    if (!counter_->valid()) return look();
+    bool theirs = counter_->changed();
     if (!theirs && !named) return 0;
     int rc = look();
     // Written through another process's mapping: the stat may not show it.
