@@ -405,6 +405,5 @@ std::unique_ptr<Backing> memory_backing(std::shared_ptr<std::vector<std::uint8_t
 }  // namespace dos::fat::detail
 
 namespace dos::fat {
-void stamp_written_images() { detail::Images::stamp_all(); }
 void release_images() { detail::Images::release_all(); }
 }  // namespace dos::fat

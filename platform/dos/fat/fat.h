@@ -44,13 +44,12 @@ int open_volume(const std::string& host_path, dos::detail::DriveKind kind, bool 
 int open_volume_memory(std::shared_ptr<std::vector<std::uint8_t>> image, dos::detail::DriveKind kind,
                        bool read_only, std::shared_ptr<dos::detail::Drive>& out);
 
-// Sets the modification time of every image written through its memory
-// mapping since its last stamp. Runs at exit and when an image is flushed or
-// let go; a program that ends without exit handlers calls it first.
-void stamp_written_images();
-// The same, and every image's mapping let go (what is left to transfer goes
-// through plain reads and writes): for a program about to end that leaves
-// the rest of its teardown to the system.
+// For a program about to end that leaves the rest of its teardown to the
+// system, and may end without exit handlers: sets the modification time of
+// every image written through its memory mapping since its last stamp (done
+// at exit too, and when an image is flushed or let go), and lets every
+// image's mapping go (what is left to transfer goes through plain reads and
+// writes).
 void release_images();
 
 }  // namespace dos::fat
