@@ -238,16 +238,8 @@ class HostDrive final : public dos::detail::Drive {
     if (from.empty() || to.empty()) return dos::ERROR_ACCESS_DENIED;
     Found f;
     if (int e = find(from, &f)) return e;
-    std::string dir;
-    struct stat dir_st {};
-    if (int e = directory_of(to, to.size() - 1, &dir, &dir_st)) return e;
-    Found existing;
-    bool taken = false;
-    int e = lookup(dir, dir_st, to.back(), &existing, &taken, true);
-    if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
-    if (e != dos::ERROR_FILE_NOT_FOUND) return e;
-    if (!is_valid_83(to.back())) return dos::ERROR_PATH_NOT_FOUND;
-    std::string name = upper_of(to.back());
+    std::string dir, name;
+    if (int e = free_name(to, &dir, &name)) return e;
     std::string source = join(f.dir, f.host);
     std::string target = join(dir, name);
     RootDir::At from_at = shared_->root_dir.at(source);
@@ -267,16 +259,8 @@ class HostDrive final : public dos::detail::Drive {
 
   int make_directory(const Components& path) override {
     if (path.empty()) return dos::ERROR_ACCESS_DENIED;
-    std::string dir;
-    struct stat dir_st {};
-    if (int e = directory_of(path, path.size() - 1, &dir, &dir_st)) return e;
-    Found f;
-    bool taken = false;
-    int e = lookup(dir, dir_st, path.back(), &f, &taken, true);
-    if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
-    if (e != dos::ERROR_FILE_NOT_FOUND) return e;
-    if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
-    std::string name = upper_of(path.back());
+    std::string dir, name;
+    if (int e = free_name(path, &dir, &name)) return e;
     std::string made = join(dir, name);
     RootDir::At where = shared_->root_dir.at(made);
     if (mkdirat(where.dir, where.name, 0777) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
@@ -571,6 +555,22 @@ class HostDrive final : public dos::detail::Drive {
       *dir = f.path;
       *st = f.st;
     }
+    return 0;
+  }
+
+  // The canonical directory of the path's last part and the host name to make
+  // for it, when no entry (shown or not) has that name yet and it is a valid
+  // 8.3 name: 0, 5 (taken) or the look-up's error.
+  int free_name(const Components& path, std::string* dir, std::string* name) {
+    struct stat dir_st {};
+    if (int e = directory_of(path, path.size() - 1, dir, &dir_st)) return e;
+    Found existing;
+    bool taken = false;
+    int e = lookup(*dir, dir_st, path.back(), &existing, &taken, true);
+    if (e == 0 || taken) return dos::ERROR_ACCESS_DENIED;
+    if (e != dos::ERROR_FILE_NOT_FOUND) return e;
+    if (!is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;
+    *name = upper_of(path.back());
     return 0;
   }
 
