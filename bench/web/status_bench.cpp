@@ -21,7 +21,7 @@
 #include "platform/ui/program_start.h"
 #include "platform/ui/ui.h"
 #include "platform/win/windows.h"
-#include "tests/ui_web/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "tests/ui_web/test_program.h"
 
 namespace {
@@ -107,12 +107,9 @@ int main(int argc, char** argv) {
   webtest::status_updates = argc > 1 ? std::atol(argv[1]) : 100000;
   int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
   webtest::before_status_updates = wait_for_page;
-  webtest::TestMachine test_machine;
-  webtest::make_test_machine(test_machine);
-  machine::Machine m;
-  std::string error;
-  if (!machine::load(test_machine.file, m, error) || !machine::start(m, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  vrtest::TestMachine test_machine{vrtest::no_diskette()};
+  if (!test_machine.ok()) {
+    std::fprintf(stderr, "%s\n", test_machine.error().c_str());
     return 1;
   }
   std::vector<double> without, with;

@@ -15,7 +15,7 @@
 #include "platform/ui/instance.h"
 #include "platform/ui/launch_options.h"
 #include "platform/ui/program_start.h"
-#include "tests/ui_web/test_machine.h"
+#include "tests/support/test_machine.h"
 
 extern char** environ;
 
@@ -75,10 +75,10 @@ TEST(LauncherInstance, RunFolder) {
 // first is held, a socket file left by a dead instance is replaced, paths too
 // long for a socket name still work, and the address comes back.
 TEST(LauncherInstance, LockAndSocket) {
-  webtest::TestMachine m;
-  webtest::make_test_machine(m);
-  const std::string short_folder = m.folder + "/run";
-  const std::string long_folder = m.folder + "/" + std::string(120, 'x');
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string root = m.root().string();
+  const std::string short_folder = root + "/run";
+  const std::string long_folder = root + "/" + std::string(120, 'x');
   for (const std::string& folder : {short_folder, long_folder}) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/prog.sock") << "left over";
@@ -143,49 +143,49 @@ int run(const std::vector<std::string>& args, std::string& output, const std::st
 }
 
 TEST(LauncherRun, ErrorsEndWithStatusTwo) {
-  webtest::TestMachine m;
-  webtest::make_test_machine(m);
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string folder = m.root().string();
   const std::vector<std::vector<std::string>> cases = {
       {"--ui", "tv"},
       {"--port", "99999"},
-      {"--machine", m.folder + "/missing.ini", "--no-browser"},
-      {"--machine", m.file, "--script", m.folder + "/missing.txt"},
+      {"--machine", folder + "/missing.ini", "--no-browser"},
+      {"--machine", m.machine_file(), "--script", folder + "/missing.txt"},
   };
   for (const auto& args : cases) {
     std::string output;
-    EXPECT_EQ(run(args, output, m.folder), 2) << args[0] << " " << args[1];
+    EXPECT_EQ(run(args, output, folder), 2) << args[0] << " " << args[1];
     EXPECT_NE(output.find("webtest: "), std::string::npos) << output;
   }
   std::string output;
-  EXPECT_EQ(run({"--help"}, output, m.folder), 0);
+  EXPECT_EQ(run({"--help"}, output, folder), 0);
   EXPECT_NE(output.find("--machine FILE"), std::string::npos);
 }
 
 TEST(LauncherRun, SecondStartBringsTheFirstForwardAndEnds) {
-  webtest::TestMachine m;
-  webtest::make_test_machine(m);
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string folder = m.root().string();
   // The first waits until its main window is brought forward over "Other", then exits.
-  std::ofstream(m.folder + "/first.txt") << "window \"Other\"\nwindow \"Web Test\"\nmenu 102\nend 0\n";
-  std::ofstream(m.folder + "/second.txt") << "end 0\n";
-  Process first = start({"--machine", m.file, "--ui", "script", "--script", m.folder + "/first.txt"},
-                        m.folder + "/first.out");
+  std::ofstream(folder + "/first.txt") << "window \"Other\"\nwindow \"Web Test\"\nmenu 102\nend 0\n";
+  std::ofstream(folder + "/second.txt") << "end 0\n";
+  Process first = start({"--machine", m.machine_file(), "--ui", "script", "--script", folder + "/first.txt"},
+                        folder + "/first.out");
   ASSERT_GT(first.pid, 0);
-  const std::string socket = m.folder + "/test.run/webtest.sock";
+  const std::string socket = (m.run_folder() / "webtest.sock").string();
   for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(std::filesystem::exists(socket));
 
   std::string output;
-  int second = run({"--machine", m.file, "--ui", "script", "--script", m.folder + "/second.txt"}, output, m.folder);
+  int second = run({"--machine", m.machine_file(), "--ui", "script", "--script", folder + "/second.txt"}, output, folder);
   EXPECT_EQ(second, 0) << output;
   EXPECT_NE(output.find("already running"), std::string::npos) << output;
   EXPECT_EQ(first.wait(), 0) << first.output();
 
   // With the first gone, a new start is a first start again (the lock went with it).
-  std::ofstream(m.folder + "/again.txt") << "window \"Other\"\nmenu 102\nend 0\n";
-  Process again = start({"--machine", m.file, "--ui", "script", "--script", m.folder + "/again.txt"},
-                        m.folder + "/again.out");
+  std::ofstream(folder + "/again.txt") << "window \"Other\"\nmenu 102\nend 0\n";
+  Process again = start({"--machine", m.machine_file(), "--ui", "script", "--script", folder + "/again.txt"},
+                        folder + "/again.out");
   EXPECT_EQ(again.wait(), 0) << again.output();
 }
 

@@ -55,6 +55,7 @@ TestMachine::TestMachine(const MachineOptions& options) {
       << "\nscreen = 640x480\n[drives]\nA = diskette 1.44M\nC = folder c\n[diskettes]\nfolder = floppies\n"
       << options.extra_lines << "\n";
   ini.close();
+  if (!options.start) return;
 
   machine::Machine m;
   if (!machine::load(machine_file(), m, error_)) return;

@@ -3,7 +3,9 @@
 // The machine lives in a fresh temporary folder: C: a host folder holding
 // C:\VRLITE (the start directory) and C:\WINDOWS, A: a 1.44M diskette drive
 // with a blank image in the diskette folder. The folder is removed when the
-// TestMachine goes.
+// TestMachine goes. Every test that needs a machine makes it here: tests of
+// the program in this process, and tests that start the launcher in another
+// process (start = false: only the folder and its machine file are made).
 #pragma once
 
 #include <filesystem>
@@ -18,12 +20,22 @@ struct MachineOptions {
   std::string memory = "4M";
   bool diskette = true;      // a blank 1.44M image in A:
   std::string extra_lines;   // appended to the machine file (e.g. a [faults] section)
+  bool start = true;         // load and start it in this process
 };
 // The usual machine without a diskette (quicker to make), with that memory size.
 inline MachineOptions no_diskette(const std::string& memory = "4M") {
   MachineOptions options;
   options.memory = memory;
   options.diskette = false;
+  return options;
+}
+// Only the folder and the machine file (A: empty), for a program started in
+// another process or a machine this process starts itself.
+inline MachineOptions file_only(const std::string& extra_lines = "") {
+  MachineOptions options;
+  options.diskette = false;
+  options.start = false;
+  options.extra_lines = extra_lines;
   return options;
 }
 
@@ -38,6 +50,8 @@ class TestMachine {
   const std::string& error() const { return error_; }
   const std::filesystem::path& root() const { return root_; }
   std::string machine_file() const { return (root_ / "machine.ini").string(); }
+  // The machine's own folder for the locks and sockets of running programs.
+  std::filesystem::path run_folder() const { return root_ / "machine.run"; }
 
   // The host file behind a path of C: ("C:\VRLITE\VORLANE.CFG"), found without
   // regard to case; a new name is spelt as given.

@@ -12,7 +12,7 @@
 #include "platform/ui/ui.h"
 #include "platform/win/frontend.h"
 #include "platform/win/windows.h"
-#include "tests/ui_web/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "tests/ui_web/test_program.h"
 
 namespace {
@@ -22,11 +22,7 @@ using nlohmann::json;
 class WebServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    webtest::make_test_machine(machine_);
-    machine::Machine m;
-    std::string error;
-    ASSERT_TRUE(machine::load(machine_.file, m, error)) << error;
-    ASSERT_TRUE(machine::start(m, error)) << error;
+    ASSERT_TRUE(machine_.ok()) << machine_.error();
     ui_thread_ = std::thread([this] {
       ui::WebOptions options;
       options.open_browser = false;
@@ -107,7 +103,7 @@ class WebServer : public ::testing::Test {
     return false;
   }
 
-  webtest::TestMachine machine_;
+  vrtest::TestMachine machine_{vrtest::no_diskette()};
   std::thread ui_thread_;
   int exit_code_ = -1;
   std::string address_;
