@@ -272,6 +272,10 @@ bool PageServer::start(int port, std::string& error) {
   }
   impl_->bound_port = bound;
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  // A stop before the listening loop has begun would be missed by it.
+  for (int i = 0; i < 2000 && !impl_->server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 
