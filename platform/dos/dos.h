@@ -179,6 +179,21 @@ int _dos_getverify();
 // Device query used to probe a drive (INT 21h 4409h): 0 and *remote set, or 15.
 unsigned probe_drive(unsigned drive, bool* remote);
 
+// ---------------------------------------------------------------------------
+// The network redirector.
+//
+// Redirect device (INT 21h 5F03h): connects a network disk (device type 4, user value
+// 0) to the local name "F:". network_name_and_password holds the network name
+// ("\\SERVER\SHARE"), its zero byte, the password and its zero byte, as DOS takes them.
+// 0, or a DOS error number (53 server not found, 67 network name not found, 86 invalid
+// password, 5 access denied, 85 local name already in use, ...).
+unsigned _dos_redirect_device(unsigned device_type, unsigned user_value, const char* local_name,
+                              const char* network_name_and_password);
+// Cancel redirection (INT 21h 5F04h) of "F:": 0 or a DOS error number.
+unsigned _dos_cancel_redirection(const char* local_name);
+// On a machine without a network both give 1. Cancelling closes the files
+// still open on the drive; a letter that is no redirection gives 15.
+
 // System date and time (local).
 struct dosdate_t {
   unsigned char day;
@@ -225,5 +240,10 @@ int fflush(FILE* stream);
 void rewind(FILE* stream);
 int _fileno(FILE* stream);
 inline constexpr int EOF_ = -1;
+
+// ---------------------------------------------------------------------------
+// The runtime's message for a DOS error number ("Drive not ready"), or
+// "Unknown error" for a number it has no text for.
+const char* error_text(unsigned code);
 
 }  // namespace dos
