@@ -28,3 +28,8 @@
 // String ids of the main window's panel.
 #define IDS_NOTICE 8
 #define IDS_LAST_BACKUP 10
+
+// PWORD: the network password.
+#define IDC_PWORD_PROMPT 190
+#define IDC_PWORD_FIELD 185
+#define IDC_PWORD_OK 20
