@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/fat/fat.h"
+#include "tests/support/host_shell.h"
 
 namespace fattest {
 
@@ -34,31 +35,9 @@ struct TempDir {
   std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
 
-struct Shell {
-  int status = 0;
-  std::string out;
-};
-
-inline Shell run(const std::string& command) {
-  Shell r;
-  // fsck.fat and mkfs.fat live in /usr/sbin, which a user's PATH may lack.
-  std::string full = "PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
-  FILE* p = popen(full.c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-// fsck.fat -n reports nothing to fix. The output is returned for messages.
-inline ::testing::AssertionResult fsck_clean(const std::string& image) {
-  Shell r = run("fsck.fat -n " + image);
-  if (r.status == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "fsck.fat -n " << image << ":\n" << r.out;
-}
+using vrtest::fsck_clean;
+using vrtest::Shell;
+inline Shell run(const std::string& command) { return vrtest::run_shell(command); }
 
 // "DIR\\FILE.TXT" -> {"DIR", "FILE.TXT"}; "" -> root.
 inline Components path(const std::string& dos) {

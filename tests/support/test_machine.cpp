@@ -115,6 +115,15 @@ void TestMachine::remove(const std::string& dos_path) const {
   fs::remove(host_path(dos_path), ignored);
 }
 
+std::string TestMachine::diskette_image(char drive) const {
+  for (const machine::DisketteStatus& d : machine::diskettes()) {
+    if (d.letter != std::toupper(static_cast<unsigned char>(drive)) || d.image.empty()) continue;
+    fs::path image = d.image;
+    return (image.is_absolute() ? image : root_ / "floppies" / image).string();
+  }
+  return "";
+}
+
 RunResult run_program(const machine::Program& program, const std::string& script,
                       const ui::script::Options& options) {
   put_shipped_files(program);

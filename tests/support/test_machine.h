@@ -60,6 +60,9 @@ class TestMachine {
   std::string read(const std::string& dos_path) const;  // "" when missing
   void write(const std::string& dos_path, const std::string& bytes) const;
   void remove(const std::string& dos_path) const;
+  // The host file of the medium in a diskette drive ("" when the drive is
+  // empty), for mtools and fsck.fat.
+  std::string diskette_image(char drive) const;
 
  private:
   std::filesystem::path root_;
