@@ -1,0 +1,179 @@
+// compress_file on a fixed disk: what it writes (checked by StormLib's
+// explode and ours), the stamp and attributes it gives, and each way it fails
+// without leaving an output behind.
+#include <gtest/gtest.h>
+
+#include "bench/dcl/stormlib_peer.h"
+#include "platform/dos/drive.h"
+#include "tests/compress/compress_test_util.h"
+#include "tests/compress/job_program.h"
+#include "vrlite/backup/backup_state.h"
+#include "vrlite/compress/compression_job.h"
+
+namespace jobtest {
+namespace {
+
+const char* const SOURCE = "C:\\DATA\\FILE.BIN";
+const char* const OUTPUT = "C:\\BACKUP\\DATA\\FILE.BIN";
+
+// compress_file with the run's buffers held around it; a fault plan, when
+// given, starts counting just before the call.
+int compress_one(const char* source, const char* dest, unsigned attributes,
+                 const dos::detail::FaultPlan* faults = nullptr) {
+  if (alloc_job_buffers() != 1) return 0;
+  if (faults != nullptr) dos::detail::set_fault_plan(*faults);
+  int result = compress_file(source, dest, attributes, 0);
+  dos::detail::clear_fault_plan();
+  free_job_buffers();
+  return result;
+}
+
+TEST(CompressJob, WritesTheSignatureAndAStreamThatStormLibExplodes) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  struct Case {
+    const char* name;
+    Bytes data;
+    unsigned attributes;
+  };
+  const Case cases[] = {
+      {"empty", {}, dos::_A_ARCH},
+      {"small", as_bytes("A small text file.\r\n"), dos::_A_ARCH},
+      {"text of 3 MB", dcltest::text_bytes(3 << 20, 7), dos::_A_ARCH | dos::_A_RDONLY},
+      {"binary", dcltest::binary_bytes(200000, 8), dos::_A_HIDDEN | dos::_A_SYSTEM},
+      {"random", dcltest::random_bytes(300000, 9), dos::_A_NORMAL},
+  };
+  struct Outcome {
+    int result;
+    std::string bytes_copied;
+    std::uint32_t compressed;
+  };
+  std::vector<Outcome> outcomes;
+  vrtest::RunResult r = run_job("end 0", [&] {
+    for (const Case& c : cases) {
+      put_source(m, SOURCE, c.data, c.attributes);
+      compressionJob.compressed_total = 0;
+      int result = compress_one(SOURCE, OUTPUT, c.attributes);
+      outcomes.push_back({result, status_text(337), compressionJob.compressed_total});
+      dos::_dos_setfileattr(SOURCE, dos::_A_NORMAL);
+      std::string kept = std::string("C:\\BACKUP\\") + std::to_string(outcomes.size()) + ".CMP";
+      dos::_dos_setfileattr(OUTPUT, dos::_A_NORMAL);
+      dos::rename(OUTPUT, kept.c_str());
+      dos::_dos_setfileattr(kept.c_str(), c.attributes);
+    }
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  ASSERT_EQ(outcomes.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    std::string kept = std::string("C:\\BACKUP\\") + std::to_string(i + 1) + ".CMP";
+    EXPECT_EQ(outcomes[i].result, 1);
+    EXPECT_EQ(outcomes[i].bytes_copied, c.data.empty() ? "" : std::to_string(c.data.size()));
+    FileFacts f = facts(kept);
+    EXPECT_EQ(f.date, SOURCE_DATE);
+    EXPECT_EQ(f.time, SOURCE_TIME);
+    EXPECT_EQ(f.attributes, c.attributes);
+    EXPECT_EQ(outcomes[i].compressed + SIGNATURE_SIZE, f.size);
+    Bytes stream;
+    ASSERT_TRUE(stream_of(m.read(kept), stream));
+    EXPECT_EQ(stream[0], 0) << "binary literals";
+    EXPECT_EQ(stream[1], 4) << "a dictionary of 1024 bytes";
+    dcltest::Result ours = dcltest::explode_bytes(stream);
+    EXPECT_EQ(ours.code, dcl::CMP_NO_ERROR);
+    EXPECT_TRUE(ours.out == c.data);
+    if (c.data.empty()) continue;  // StormLib refuses a stream this short, even its own
+    Bytes theirs;
+    EXPECT_EQ(peer::storm_explode(stream, theirs), 0u);
+    EXPECT_TRUE(theirs == c.data);
+  }
+}
+
+TEST(CompressJob, ALongerReadOnlyDestinationIsReplacedCompletely) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Bytes data = as_bytes("new contents");
+  put_source(m, SOURCE, data);
+  put_source(m, OUTPUT, dcltest::random_bytes(100000, 3), dos::_A_RDONLY);
+  int result = 0;
+  vrtest::RunResult r = run_job("end 0", [&] { result = compress_one(SOURCE, OUTPUT, dos::_A_ARCH); });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(result, 1);
+  Bytes stream;
+  ASSERT_TRUE(stream_of(m.read(OUTPUT), stream));
+  dcltest::Result packed = dcltest::implode_bytes(data);
+  EXPECT_TRUE(stream == packed.out) << "nothing of the old file may follow the new stream";
+}
+
+TEST(CompressJob, ASourceThatCannotBeOpenedLeavesNoOutput) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  int result = 0;
+  vrtest::RunResult r = run_job(R"(
+    msgbox "Unable to open input file"
+    click "OK"
+    end 0
+  )", [&] { result = compress_one("C:\\DATA\\MISSING.BIN", OUTPUT, dos::_A_ARCH); });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(facts(OUTPUT).exists);
+}
+
+TEST(CompressJob, AFullFixedDiskEndsTheJobSilentlyWithOutOfSpace) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_source(m, SOURCE, dcltest::random_bytes(200000, 4));
+  dos::detail::FaultPlan full;
+  full.full_drive = 'C';
+  full.full_after = 50000;
+  int result = 0;
+  short full_flag = 0;
+  vrtest::RunResult r = run_job("timeout 3\nend 0", [&] {
+    out_of_space = 0;
+    result = compress_one(SOURCE, OUTPUT, dos::_A_ARCH, &full);
+    full_flag = out_of_space;
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.log;  // no message box waited for an answer
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(full_flag, 1);
+  EXPECT_FALSE(facts(OUTPUT).exists);
+  EXPECT_EQ(facts(SOURCE).attributes, static_cast<unsigned>(dos::_A_ARCH));
+}
+
+TEST(CompressJob, EveryFailureIsToldAndRemovesTheOutput) {
+  struct Case {
+    const char* name;
+    dos::detail::FaultPlan faults;
+    const char* message;
+  };
+  auto plan = [](auto set) {
+    dos::detail::FaultPlan p;
+    set(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"the signature does not fit", plan([](auto& p) { p.full_drive = 'C', p.full_after = 4; }),
+       "Unable to open output file. (2)"},
+      {"the signature cannot be written", plan([](auto& p) { p.fail_write = 1; }), "Unable to open output file. (2)"},
+      {"a read of the source fails", plan([](auto& p) { p.fail_read = 2; }),
+       "File error reading C:\\DATA\\FILE.BIN"},
+      {"a write of the output fails", plan([](auto& p) { p.fail_write = 2; }),
+       "File error writing C:\\BACKUP\\DATA\\FILE.BIN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vrtest::TestMachine m;
+    ASSERT_TRUE(m.ok()) << m.error();
+    put_source(m, SOURCE, dcltest::binary_bytes(150000, 5), dos::_A_ARCH | dos::_A_RDONLY);
+    int result = 0;
+    vrtest::RunResult r = run_job("msgbox '" + std::string(c.message) + "'\nclick \"OK\"\nend 0", [&] {
+      result = compress_one(SOURCE, OUTPUT, dos::_A_ARCH | dos::_A_RDONLY, &c.faults);
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(facts(OUTPUT).exists);
+  }
+}
+
+}  // namespace
+}  // namespace jobtest

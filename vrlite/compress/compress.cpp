@@ -1,0 +1,70 @@
+// compress_file: one source file of a backup into one compressed file.
+#include <cstring>
+
+#include "platform/dcl/dcl.h"
+#include "platform/dos/dos.h"
+#include "vrlite/app/app.h"
+#include "vrlite/compress/compressed_file.h"
+#include "vrlite/compress/compression_job.h"
+#include "vrlite/compress/job_internal.h"
+#include "vrlite/config/config_records.h"
+#include "vrlite/fs/dos_services.h"
+
+namespace {
+
+void copy_path(char (&out)[PATH_SIZE], const char* path) {
+  std::strncpy(out, path, PATH_SIZE - 1);
+  out[PATH_SIZE - 1] = 0;
+}
+
+}  // namespace
+
+int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use) {
+  CompressionJob& job = compressionJob;
+  if (job.in_buffer == nullptr || job.out_buffer == nullptr || job.work_area == nullptr) return -1;
+  job.mode = COMPRESSING;
+  copy_path(job.source_path, source_path);
+  copy_path(job.dest_path, dest_path);
+  job.start_disk = currentDisk;
+  job.attributes = static_cast<unsigned char>(attributes);
+  job.purge_before_use = purge_before_use;
+  job.was_split = 0;
+  job.aborted = 0;
+  job.split_input = 0;
+  job.in_remaining = 0;
+  job.bytes_copied = 0;
+  job.times.modification = job.times.access = job::file_stamp(source_path);
+
+  job.input = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
+  if (job.input == -1) {
+    job::tell(GetFocus(), "Unable to open input file", nullptr, MB_OK);
+    return -1;
+  }
+  job.output = open_output_file(statusWindow, dest_path, source_path, attributes);
+  if (job.output == -1) {
+    job::close_files();
+    job::tell(GetFocus(), "Unable to open output file. (1)", nullptr, MB_OK);
+    return -1;
+  }
+  if (dos::_write(job.output, COMPRESSED_SIGNATURE, SIGNATURE_SIZE) != static_cast<int>(SIGNATURE_SIZE)) {
+    // Nothing of this file may stay behind, not even the start of a signature.
+    job::close_files();
+    job::delete_file(dest_path);
+    job::tell(GetFocus(), "Unable to open output file. (2)", nullptr, MB_OK);
+    return -1;
+  }
+
+  job.out_position = 0;
+  unsigned type = COMPRESSION_TYPE;
+  unsigned dictionary = DICTIONARY_SIZE;
+  dcl::implode(read_callback, write_callback, job.work_area, nullptr, &type, &dictionary);
+  if (!job.aborted) flush_output();
+  job::close_files();
+  if (job.aborted) {
+    job::delete_file(job.dest_path);
+    return -1;
+  }
+  job::set_stamp(job.dest_path, job.times.modification);
+  set_attributes(job.dest_path, job.attributes);
+  return 1;
+}

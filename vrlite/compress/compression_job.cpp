@@ -1,0 +1,296 @@
+// The job state shared by compression and decompression: its buffers, the
+// library's two callbacks, the buffered writer with its cut across diskettes,
+// and the opening of an output file.
+#include "vrlite/compress/compression_job.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "vrlite/app/app.h"
+#include "vrlite/backup/backup_state.h"
+#include "vrlite/compress/job_internal.h"
+#include "vrlite/fs/dos_services.h"
+#include "vrlite/fs/pending_target.h"
+#include "vrlite/fs/pump.h"
+
+CompressionJob compressionJob = [] {
+  CompressionJob job{};
+  job.input = -1;
+  job.output = -1;
+  return job;
+}();
+
+namespace {
+
+constexpr std::uint32_t DRIVE_NOT_READY = 0xFFFFFFFFu;  // free_bytes of a drive that cannot answer
+
+// Controls of the status windows that the job keeps up to date.
+constexpr int BYTES_COPIED_CONTROL = 337;    // the backup's "Bytes copied"
+constexpr int BYTES_RESTORED_CONTROL = 342;  // the restore's "Bytes Restored"
+
+constexpr int STR_DRIVE = 55;
+constexpr int STR_NOT_READY = 56;
+constexpr int STR_FUNCTION_ABORTED = 83;
+constexpr int STR_ERROR_CREATING_PATH = 96;
+constexpr int STR_FILE_ERROR_CAPTION = 97;
+constexpr int STR_NOT_ENOUGH_MEMORY = 98;
+constexpr int STR_BYTES_AVAILABLE = 99;
+constexpr int STR_FILE_ERROR_READING = 101;
+constexpr int STR_FILE_ERROR_WRITING = 103;
+constexpr int STR_SHARING_VIOLATION = 104;
+constexpr int STR_DESTINATION_LABEL = 117;
+
+void show_number(int control, std::uint32_t value) {
+  if (statusWindow == nullptr) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
+  SetDlgItemText(statusWindow, control, text);
+}
+
+// "Destination drive A: is not ready." with the cancel flag set: the run stops.
+void tell_not_ready(HWND owner, char letter) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s%s%c:%s", load_string(STR_DESTINATION_LABEL, 0), load_string(STR_DRIVE, 1),
+                letter, load_string(STR_NOT_READY, 2));
+  job::tell(owner, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+  cancelFlag = 1;
+}
+
+bool not_found(int error) {
+  return error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_PATH_NOT_FOUND || error == dos::ERROR_NOT_READY;
+}
+
+// One create of the job's output: the destination itself, truncated, when
+// compressing; a fresh temporary file beside it when decompressing.
+int create_output(const char* dest_path) {
+  CompressionJob& job = compressionJob;
+  if (job.mode == DECOMPRESSING) return create_pending_target(dest_path, job.output_path);
+  job.output_path.copy(dest_path);
+  return dos::_open(dest_path, dos::_O_WRONLY | dos::_O_CREAT | dos::_O_TRUNC | dos::_O_BINARY,
+                    dos::_S_IREAD | dos::_S_IWRITE);
+}
+
+bool take_block(HGLOBAL& block, char*& bytes, unsigned size, DWORD& reported_free) {
+  reported_free = GlobalCompact(size);
+  block = GlobalAlloc(GHND, size);
+  if (block == nullptr) return false;
+  bytes = static_cast<char*>(GlobalLock(block));
+  return bytes != nullptr;
+}
+
+void release_block(HGLOBAL& block, char*& bytes) {
+  if (block != nullptr) {
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  block = nullptr;
+  bytes = nullptr;
+}
+
+}  // namespace
+
+namespace job {
+
+void tell(HWND owner, const char* text, const char* caption, UINT type) {
+  MessageBeep(0);
+  MessageBox(owner, text, caption, type);
+}
+
+void tell_with_path(HWND owner, int id, const char* path, const char* caption, UINT type) {
+  char text[STRING_SLOT_SIZE + PATH_SIZE];
+  std::snprintf(text, sizeof text, "%s%s", load_string(id, 0), path);
+  tell(owner, text, caption, type);
+}
+
+char drive_letter(const char* path) {
+  if (path[0] != 0 && path[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  return static_cast<char>('A' + dos::_getdrive() - 1);
+}
+
+bool is_removable(const char* path) { return GetDriveType(drive_letter(path) - 'A') == DRIVE_REMOVABLE; }
+
+void delete_file(const char* path) {
+  if (path[0] == 0 || dos::remove(path) == 0) return;
+  dos::_dos_setfileattr(path, dos::_A_NORMAL);
+  dos::remove(path);
+}
+
+void close_files() {
+  CompressionJob& job = compressionJob;
+  if (job.input != -1) dos::_close(job.input);
+  if (job.output != -1) dos::_close(job.output);
+  job.input = -1;
+  job.output = -1;
+}
+
+std::uint32_t file_stamp(const char* path) {
+  dos::stat_t info{};
+  if (dos::_stat(path, &info) != 0) return 0;
+  return static_cast<std::uint32_t>(info.date) << 16 | info.time;
+}
+
+void set_stamp(const char* path, std::uint32_t stamp) { dos::set_file_stamp(path, stamp >> 16, stamp & 0xFFFF); }
+
+int take_buffers(unsigned work_size) {
+  CompressionJob& job = compressionJob;
+  DWORD reported_free = 0;
+  if (take_block(job.in_block, job.in_buffer, JOB_BUFFER_SIZE, reported_free) &&
+      take_block(job.out_block, job.out_buffer, JOB_BUFFER_SIZE, reported_free) &&
+      take_block(job.work_block, job.work_area, work_size, reported_free)) {
+    return 1;
+  }
+  free_job_buffers();
+  char text[STRING_SLOT_SIZE * 2];
+  std::snprintf(text, sizeof text, "%s%d%s", load_string(STR_NOT_ENOUGH_MEMORY, 0), static_cast<int>(reported_free),
+                load_string(STR_BYTES_AVAILABLE, 1));
+  tell(GetFocus(), text, "Vorlane Lite", MB_OK | MB_TASKMODAL | MB_ICONSTOP);
+  return -1;
+}
+
+}  // namespace job
+
+int alloc_job_buffers() { return job::take_buffers(COMPRESS_WORK_SIZE); }
+
+void free_job_buffers() {
+  CompressionJob& job = compressionJob;
+  release_block(job.in_block, job.in_buffer);
+  release_block(job.out_block, job.out_buffer);
+  release_block(job.work_block, job.work_area);
+}
+
+unsigned read_callback(char* buffer, unsigned* size, void*) {
+  CompressionJob& job = compressionJob;
+  if (job.aborted) return 0;
+  if (job.in_remaining == 0 && job.input != -1) {
+    int got = dos::_read(job.input, job.in_buffer, JOB_BUFFER_SIZE);
+    if (got < 0) {
+      job.aborted = 1;
+      job::tell_with_path(statusWindow, STR_FILE_ERROR_READING, job.source_path, nullptr, MB_OK);
+      return 0;
+    }
+    job.in_remaining = static_cast<std::uint16_t>(got);
+    job.in_position = 0;
+  }
+  unsigned count = *size < job.in_remaining ? *size : job.in_remaining;
+  std::memcpy(buffer, job.in_buffer + job.in_position, count);
+  job.in_position += count;
+  job.in_remaining = static_cast<std::uint16_t>(job.in_remaining - count);
+  if (job.mode == COMPRESSING && count != 0) {
+    job.bytes_copied += count;
+    show_number(BYTES_COPIED_CONTROL, job.bytes_copied);
+  }
+  return count;
+}
+
+void write_callback(char* buffer, unsigned* size, void*) {
+  CompressionJob& job = compressionJob;
+  unsigned count = *size;
+  while (count != 0) {
+    if (job.out_position >= JOB_BUFFER_SIZE || JOB_BUFFER_SIZE - job.out_position < count) {
+      if (!job.aborted) flush_output();
+      if (job.aborted) return;
+      job.out_position = 0;
+    }
+    // The library hands over a few kilobytes at a time; anything larger than
+    // the whole buffer still goes through in buffer-sized pieces.
+    unsigned piece = count < JOB_BUFFER_SIZE ? count : JOB_BUFFER_SIZE;
+    std::memcpy(job.out_buffer + job.out_position, buffer, piece);
+    job.out_position += piece;
+    buffer += piece;
+    count -= piece;
+    if (job.mode == COMPRESSING) {
+      job.compressed_total += piece;
+    } else {
+      job.restored_bytes += piece;
+      show_number(BYTES_RESTORED_CONTROL, job.restored_bytes);
+    }
+  }
+}
+
+int flush_output() {
+  CompressionJob& job = compressionJob;
+  unsigned written = 0;
+  while (written < job.out_position) {
+    int count = dos::_write(job.output, job.out_buffer + written, job.out_position - written);
+    if (count < 0) {
+      job.aborted = 1;
+      job::tell_with_path(statusWindow, STR_FILE_ERROR_WRITING, job.dest_path, nullptr, MB_OK);
+      return 0;
+    }
+    written += static_cast<unsigned>(count);
+    if (written == job.out_position) break;
+    // A short write: the medium is full. (Cutting the output across
+    // diskettes comes with the diskette markers; until then every full
+    // medium ends the job.)
+    job::close_files();
+    out_of_space = 1;
+    job.aborted = 1;
+    return 0;
+  }
+  return 1;
+}
+
+int open_output_file(HWND owner, const char* dest_path, const char* source_path, unsigned attributes) {
+  CompressionJob& job = compressionJob;
+  UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  int handle = create_output(dest_path);
+  if (handle != -1) {
+    SetErrorMode(previous_mode);
+    return handle;
+  }
+  int error = dos::_doserrno;
+  char letter = job::drive_letter(dest_path);
+  std::uint32_t room = free_bytes(job::drive_number(letter));
+  if (room == 0) {
+    // Not a byte left: the source waits for another diskette.
+    set_attributes(source_path, attributes | dos::_A_ARCH);
+    if (job.mode == COMPRESSING) job::delete_file(dest_path);
+    SetErrorMode(previous_mode);
+    return -1;
+  }
+  if (error == dos::ERROR_ACCESS_DENIED) {
+    if (job.mode == COMPRESSING) dos::_dos_setfileattr(dest_path, dos::_A_NORMAL);
+  } else if (not_found(error) && room == DRIVE_NOT_READY) {
+    SetErrorMode(previous_mode);
+    tell_not_ready(owner, letter);
+    return -1;
+  }
+  PathText directory;
+  PathText source_directory;
+  directory.copy(dest_path);
+  source_directory.copy(source_path);
+  cut_after_last_backslash(directory.chars);
+  cut_after_last_backslash(source_directory.chars);
+  if (!create_directory_chain(directory.c_str(), source_directory.c_str())) {
+    SetErrorMode(previous_mode);
+    return -1;
+  }
+
+  handle = create_output(dest_path);
+  error = dos::_doserrno;
+  SetErrorMode(previous_mode);
+  if (handle != -1) return handle;
+  char caption[STRING_SLOT_SIZE];
+  std::snprintf(caption, sizeof caption, "%s", load_string(STR_FILE_ERROR_CAPTION, 3));
+  if (error == dos::ERROR_ACCESS_DENIED) {
+    job::tell_with_path(owner, STR_SHARING_VIOLATION, dest_path, caption, MB_OK | MB_TASKMODAL | MB_ICONINFORMATION);
+    return -1;
+  }
+  if (not_found(error)) {
+    room = free_bytes(job::drive_number(letter));
+    if (room == 0) {
+      out_of_space = 1;
+    } else if (room == DRIVE_NOT_READY) {
+      tell_not_ready(owner, letter);
+      return -1;
+    }
+  }
+  char text[STRING_SLOT_SIZE * 2 + PATH_SIZE];
+  std::snprintf(text, sizeof text, "%s%s%s", load_string(STR_ERROR_CREATING_PATH, 0), dest_path,
+                load_string(STR_FUNCTION_ABORTED, 1));
+  job::tell(owner, text, caption, MB_OK | MB_TASKMODAL | MB_ICONINFORMATION);
+  cancelFlag = 1;
+  return -1;
+}

@@ -1,0 +1,95 @@
+// The compression job: compressing one source file into one compressed file
+// of the backup (compress_file), and decompressing one back (decompress_file),
+// over the compression library's implode and explode. One job state serves
+// both, because only one job runs at a time; its buffers, the two callbacks
+// the library reads and writes through, the buffered writer that cuts the
+// output across diskettes, and the routine that opens an output file are
+// shared by both directions.
+//
+// Every failure inside a job sets `aborted`: from then on the read callback
+// reports the end of the input and the write callback drops what it gets, so
+// the library returns at once, and the job removes its output.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/windows.h"
+#include "vrlite/fs/text.h"
+
+inline constexpr unsigned JOB_BUFFER_SIZE = 32767;  // each of the input and the output buffer
+inline constexpr unsigned COMPRESS_WORK_SIZE = 35256;
+inline constexpr unsigned DECOMPRESS_WORK_SIZE = 12574;
+
+// Values of CompressionJob::mode.
+inline constexpr short COMPRESSING = 0;
+inline constexpr short DECOMPRESSING = 1;
+
+// Stamps as DOS date and time words in one number (date << 16 | time).
+struct JobTimes {
+  std::uint32_t access;
+  std::uint32_t modification;
+};
+
+struct CompressionJob {
+  short mode;               // COMPRESSING (backup) or DECOMPRESSING (restore)
+  char source_path[80];     // the file being read
+  char dest_path[80];       // the file being written, as the user knows it
+  // The file really being written: dest_path when compressing; when
+  // decompressing a temporary file beside it that takes its name at the end.
+  PathText output_path;
+  int input;                // open source, or -1
+  int output;               // open destination, or -1
+
+  HGLOBAL in_block, out_block, work_block;
+  char* in_buffer;          // JOB_BUFFER_SIZE bytes
+  std::uint16_t in_remaining;  // unread bytes in in_buffer
+  unsigned in_position;        // next unread byte
+  char* out_buffer;         // JOB_BUFFER_SIZE bytes
+  unsigned out_position;    // next free byte
+  char* work_area;          // the library's: COMPRESS_WORK_SIZE or DECOMPRESS_WORK_SIZE bytes
+
+  short aborted;            // a failure stopped the job; its output goes
+  short was_split;          // the output was cut at least once (compressing)
+  short start_disk;         // currentDisk when the job started (compressing)
+  unsigned char attributes; // DOS attributes for the output
+  JobTimes times;           // both the source's last-write stamp
+  short purge_before_use;   // handed on to the diskette request
+  std::uint32_t compressed_total;  // compressed bytes written in the backup run
+  std::uint32_t restored_bytes;    // decompressed bytes written for this file
+  std::uint32_t bytes_copied;      // source bytes read for this file (compressing)
+  short split_input;        // the input goes on on further diskettes (decompressing)
+  short split_index;        // the file's entry in the split table
+  short split_start_disk;   // the diskette holding the first fragment
+};
+
+extern CompressionJob compressionJob;
+
+// The three blocks of a backup run, taken once before its first file: 1, or
+// -1 after telling the user that memory is short (nothing is then held).
+int alloc_job_buffers();
+// Releases whatever the job holds of its three blocks.
+void free_job_buffers();
+
+// Compresses source_path into dest_path (created afresh, whatever was there),
+// cutting it across diskettes when a removable destination fills, and gives it
+// the source's stamp and `attributes`. 1 on success; -1 on failure, with the
+// output gone and the reason shown, except for a full fixed disk, which only
+// sets out_of_space. The buffers of alloc_job_buffers must be held.
+int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use);
+
+// Opens a new output file for the job (truncating an existing destination when
+// compressing; a temporary file beside it when decompressing), making missing
+// directories with the attributes of source_path's. The handle, or -1 after
+// the reason has been dealt with: shown, or for a drive without a free byte
+// silently after marking the source for another backup (archive attribute).
+int open_output_file(HWND owner, const char* dest_path, const char* source_path, unsigned attributes);
+
+// The library's callbacks. read_callback hands over up to *size bytes of the
+// input (0: the input has ended), write_callback takes *size bytes of output.
+unsigned read_callback(char* buffer, unsigned* size, void* param);
+void write_callback(char* buffer, unsigned* size, void* param);
+
+// Writes the output buffer: 1 when all of it reached the disk, 0 on failure.
+// A removable destination that fills is cut there and continued on the next
+// diskette; a full fixed or network disk sets out_of_space silently.
+int flush_output();

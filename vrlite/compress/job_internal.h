@@ -1,0 +1,35 @@
+// Helpers the parts of the compression job share among themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/windows.h"
+
+namespace job {
+
+// Beeps and shows text in a message box.
+void tell(HWND owner, const char* text, const char* caption, UINT type);
+// "%s%s" of string id and path, shown as tell does.
+void tell_with_path(HWND owner, int id, const char* path, const char* caption, UINT type);
+
+// The upper-case drive letter of a full path ("A:\X" gives 'A'), else the
+// current drive's.
+char drive_letter(const char* path);
+// The drive's number for the DOS services (1 is A:).
+inline int drive_number(char letter) { return letter - 'A' + 1; }
+bool is_removable(const char* path);
+
+// Deletes path, clearing its attributes when a plain delete is refused.
+void delete_file(const char* path);
+// Closes the job's input and output where open.
+void close_files();
+// The last-write stamp of a file as date << 16 | time; 0 when unknown.
+std::uint32_t file_stamp(const char* path);
+// Gives a closed file a stamp (date << 16 | time).
+void set_stamp(const char* path, std::uint32_t stamp);
+
+// Takes the job's three blocks with a work area of work_size bytes: 1, or -1
+// after the memory message (nothing is then held).
+int take_buffers(unsigned work_size);
+
+}  // namespace job
