@@ -14,7 +14,14 @@
 //    distance = (H << k) + low + 1.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+// Both coders move their bit buffers to and from the stream with plain
+// 64-bit copies, which put the first stream byte in the low-order bits only
+// on a little-endian host.
+static_assert(std::endian::native == std::endian::little,
+              "the implode and explode bit buffers assume a little-endian host");
 
 namespace dcl::detail {
 

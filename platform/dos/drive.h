@@ -41,14 +41,20 @@ struct Space {
 };
 
 // An open file of a drive. Offsets are absolute; the services keep the position.
-// Every method returns 0 or a DOS error number.
+// Every method returns 0 or a DOS error number (dos::Error): besides those
+// named below, ERROR_NOT_READY when the medium was taken out, ERROR_GEN_FAILURE
+// when the file's entry or chain is gone or damaged, ERROR_READ_FAULT and
+// ERROR_WRITE_FAULT when the medium cannot be read or written.
 class DriveFile {
  public:
   virtual ~DriveFile() = default;
   virtual int read(std::uint32_t offset, void* buffer, std::uint32_t count, std::uint32_t* done) = 0;
   // Writes what fits; *done < count with result 0 means the medium is full.
+  // ERROR_ACCESS_DENIED on a handle opened for reading, ERROR_WRITE_PROTECT
+  // on a write-protected medium.
   virtual int write(std::uint32_t offset, const void* buffer, std::uint32_t count, std::uint32_t* done) = 0;
   virtual std::uint32_t size() const = 0;
+  // ERROR_HANDLE_DISK_FULL when the medium cannot hold the longer file.
   virtual int truncate(std::uint32_t size) = 0;
   virtual int get_stamp(std::uint16_t* date, std::uint16_t* time) = 0;
   // Kept as the last-write stamp when the file is closed (later writes do not change it).
@@ -57,27 +63,43 @@ class DriveFile {
   virtual int close() = 0;  // also flushes the directory entry; the object is then discarded
 };
 
-// One drive. Every method returns 0 or a DOS error number; 21 when no medium is in.
+// One drive. Every method returns 0 or a DOS error number (dos::Error):
+// besides those named below, ERROR_NOT_READY when no medium is in,
+// ERROR_NOT_DOS_DISK when the medium holds no file system the drive reads,
+// ERROR_WRITE_PROTECT for a change on a write-protected medium, and
+// ERROR_GEN_FAILURE, ERROR_READ_FAULT or ERROR_WRITE_FAULT for a damaged or
+// failing medium.
 class Drive {
  public:
   virtual ~Drive() = default;
   virtual DriveKind kind() const = 0;
   // Called before every DOS call on this drive: 0 when a readable medium is in,
-  // 21 when none is, 26 when the medium cannot be read as a FAT file system.
+  // ERROR_NOT_READY when none is, ERROR_NOT_DOS_DISK when the medium cannot be
+  // read as a FAT file system.
   virtual int check_ready() = 0;
   // Every entry of a directory: "." and ".." first in subdirectories, the volume
-  // label (attribute 0x08) in the root when there is one. 3 when not a directory.
+  // label (attribute 0x08) in the root when there is one. ERROR_PATH_NOT_FOUND
+  // when it is not a directory.
   virtual int list(const Components& directory, std::vector<Entry>& out) = 0;
-  virtual int stat(const Components& path, Entry& out) = 0;  // 2 or 3 when missing
-  // access: 0 read, 1 write, 2 read and write. 5 on a directory, or writing a read-only file.
+  // ERROR_FILE_NOT_FOUND when the last component is missing,
+  // ERROR_PATH_NOT_FOUND when a directory on the way is.
+  virtual int stat(const Components& path, Entry& out) = 0;
+  // access: 0 read, 1 write, 2 read and write (else ERROR_INVALID_ACCESS).
+  // ERROR_ACCESS_DENIED on a directory, or writing a read-only file.
   virtual int open(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) = 0;
-  // Creates a file (or truncates an existing one, 5 if it is read-only) open for writing,
-  // with the given attributes plus archive.
+  // Creates a file (or truncates an existing one, ERROR_ACCESS_DENIED if it is
+  // read-only or a directory) open for writing, with the given attributes plus
+  // archive. ERROR_ACCESS_DENIED also when the directory is full;
+  // ERROR_PATH_NOT_FOUND for a name this drive cannot hold.
   virtual int create(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) = 0;
-  virtual int remove(const Components& path) = 0;  // 5 for read-only files and directories
-  virtual int rename(const Components& from, const Components& to) = 0;  // 5 when the target exists
-  virtual int make_directory(const Components& path) = 0;    // 5 when the name exists
-  virtual int remove_directory(const Components& path) = 0;  // 5 when not empty
+  // ERROR_ACCESS_DENIED for read-only files and directories,
+  // ERROR_SHARING_VIOLATION where the drive refuses to delete an open file.
+  virtual int remove(const Components& path) = 0;
+  // Files and directories, within the drive. ERROR_ACCESS_DENIED when the
+  // target exists or a directory would move below itself.
+  virtual int rename(const Components& from, const Components& to) = 0;
+  virtual int make_directory(const Components& path) = 0;    // ERROR_ACCESS_DENIED when the name exists
+  virtual int remove_directory(const Components& path) = 0;  // ERROR_ACCESS_DENIED when not empty
   virtual int set_attributes(const Components& path, std::uint8_t attributes) = 0;
   virtual int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) = 0;
   virtual int space(Space& out) = 0;

@@ -239,19 +239,19 @@ class FileBacking : public Backing {
     struct stat st {};
     bool by_folder = folder_fd_ >= 0 && !name_.empty();
     int found = by_folder ? ::fstatat(folder_fd_, name_.c_str(), &st, 0) : ::stat(path_.c_str(), &st);
-    if (found != 0 || !S_ISREG(st.st_mode)) return 21;
+    if (found != 0 || !S_ISREG(st.st_mode)) return dos::ERROR_NOT_READY;
     Identity now = identity_of(st);
     if (now == seen_) return 0;
     if (now.dev != seen_.dev || now.ino != seen_.ino) {
       // Replaced by another file: follow the name, as a new medium in the drive.
       int flags = (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC;
       int fd = by_folder ? ::openat(folder_fd_, name_.c_str(), flags) : ::open(path_.c_str(), flags);
-      if (fd < 0) return 21;
+      if (fd < 0) return dos::ERROR_NOT_READY;
       unmap();
       ::close(fd_);
       fd_ = fd;
       unstamped_ = false;  // that was the file now gone
-      if (fstat(fd_, &st) != 0) return 21;
+      if (fstat(fd_, &st) != 0) return dos::ERROR_NOT_READY;
       counter_ = std::make_unique<dos::watch::SharedCounter>(st.st_dev, st.st_ino);
     }
     adopt(st);
@@ -383,16 +383,16 @@ int open_file_backing(const std::string& path, bool& writable, std::unique_ptr<B
   if (writable) {
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) writable = false;
-    else if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 2 : 5;
+    else if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? dos::ERROR_FILE_NOT_FOUND : dos::ERROR_ACCESS_DENIED;
   }
   if (fd < 0) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 2 : 5;
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? dos::ERROR_FILE_NOT_FOUND : dos::ERROR_ACCESS_DENIED;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return 5;
+    return dos::ERROR_ACCESS_DENIED;
   }
   out = std::make_unique<FileBacking>(path, fd, writable, st);
   return 0;

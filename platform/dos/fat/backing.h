@@ -20,13 +20,14 @@ class Backing {
   virtual bool mapped() const = 0;
   // 0 when the image is as we last saw it; 1 when another program changed or
   // replaced it (the backing is then reopened and size() is current);
-  // 21 when the image is gone.
+  // dos::ERROR_NOT_READY when the image is gone.
   virtual int check_changed() = 0;
   // Takes the image's current state as ours after we wrote to it.
   virtual void note_own_writes() = 0;
 };
 
-// 0 or 2/5. writable is cleared when the file may only be read.
+// 0, dos::ERROR_FILE_NOT_FOUND or dos::ERROR_ACCESS_DENIED. writable is
+// cleared when the file may only be read.
 int open_file_backing(const std::string& path, bool& writable, std::unique_ptr<Backing>& out);
 std::unique_ptr<Backing> memory_backing(std::shared_ptr<std::vector<std::uint8_t>> image);
 

@@ -24,7 +24,7 @@ int Volume::load_dir(std::uint32_t cluster, Dir& out) {
   }
   std::vector<std::uint32_t> chain;
   std::uint32_t limit = std::max<std::uint32_t>(1, kMaxDirEntries * 32 / layout.cluster_bytes);
-  if (!fat.chain(cluster, limit, chain)) return 31;
+  if (!fat.chain(cluster, limit, chain)) return dos::ERROR_GEN_FAILURE;
   for (std::uint32_t c : chain)
     for (std::uint32_t i = 0; i < layout.sectors_per_cluster; ++i) out.sectors.push_back(layout.cluster_sector(c) + i);
   out.entries = static_cast<std::uint32_t>(out.sectors.size()) * (layout.bytes_per_sector / 32);
@@ -50,10 +50,10 @@ int Volume::find(const Dir& d, const std::uint8_t name[11], Found& out) {
   const std::uint32_t per = layout.bytes_per_sector / 32;
   for (std::uint32_t si = 0, i = 0; si < d.sectors.size() && i < d.entries; ++si) {
     const std::uint8_t* p = sector(d.sectors[si]);
-    if (!p) return 30;
+    if (!p) return dos::ERROR_READ_FAULT;
     for (std::uint32_t k = 0; k < per && i < d.entries; ++k, ++i) {
       const std::uint8_t* e = p + k * 32;
-      if (e[0] == dirent::end_marker) return 2;
+      if (e[0] == dirent::end_marker) return dos::ERROR_FILE_NOT_FOUND;
       if (e[0] == dirent::deleted) continue;
       std::uint8_t attr = e[dirent::attributes];
       if (attr == dirent::long_name || (attr & kVolume)) continue;
@@ -66,7 +66,7 @@ int Volume::find(const Dir& d, const std::uint8_t name[11], Found& out) {
       }
     }
   }
-  return 2;
+  return dos::ERROR_FILE_NOT_FOUND;
 }
 
 int Volume::resolve_dir(const Components& path, std::size_t count, Dir& out, std::vector<std::uint32_t>* visited) {
@@ -90,16 +90,16 @@ int Volume::resolve_walk(const Components& path, std::size_t count, Dir& out, st
   if (visited) visited->push_back(0);
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t name[11];
-    if (!to_short_name(path[i], name)) return 3;
+    if (!to_short_name(path[i], name)) return dos::ERROR_PATH_NOT_FOUND;
     Found f;
     rc = find(out, name, f);
-    if (rc == 2 || (rc == 0 && !f.is_directory())) return 3;
+    if (rc == dos::ERROR_FILE_NOT_FOUND || (rc == 0 && !f.is_directory())) return dos::ERROR_PATH_NOT_FOUND;
     if (rc) return rc;
     std::uint32_t c = f.first_cluster();
     if (c == 0) {  // ".." of a directory just below the root
       rc = load_dir(0, out);
     } else {
-      if (!fat.valid_cluster(c)) return 31;
+      if (!fat.valid_cluster(c)) return dos::ERROR_GEN_FAILURE;
       rc = load_dir(c, out);
     }
     if (rc) return rc;
@@ -109,11 +109,11 @@ int Volume::resolve_walk(const Components& path, std::size_t count, Dir& out, st
 }
 
 int Volume::lookup(const Components& path, Dir& parent, Found& out) {
-  if (path.empty()) return 3;
+  if (path.empty()) return dos::ERROR_PATH_NOT_FOUND;
   int rc = resolve_dir(path, path.size() - 1, parent);
   if (rc) return rc;
   std::uint8_t name[11];
-  if (!to_short_name(path.back(), name)) return 2;
+  if (!to_short_name(path.back(), name)) return dos::ERROR_FILE_NOT_FOUND;
   return find(parent, name, out);
 }
 
@@ -121,7 +121,7 @@ int Volume::add_slot(Dir& d, Slot& out) {
   const std::uint32_t per = layout.bytes_per_sector / 32;
   for (std::uint32_t si = 0, i = 0; si < d.sectors.size() && i < d.entries; ++si) {
     const std::uint8_t* p = sector(d.sectors[si]);
-    if (!p) return 30;
+    if (!p) return dos::ERROR_READ_FAULT;
     for (std::uint32_t k = 0; k < per && i < d.entries; ++k, ++i) {
       std::uint8_t first = p[k * 32];
       if (first == dirent::end_marker || first == dirent::deleted) {
@@ -130,12 +130,12 @@ int Volume::add_slot(Dir& d, Slot& out) {
       }
     }
   }
-  if (d.cluster == 0 || d.entries + layout.cluster_bytes / 32 > kMaxDirEntries) return 5;
+  if (d.cluster == 0 || d.entries + layout.cluster_bytes / 32 > kMaxDirEntries) return dos::ERROR_ACCESS_DENIED;
   std::uint32_t last = layout.data_start <= d.sectors.back()
                            ? (d.sectors.back() - layout.data_start) / layout.sectors_per_cluster + 2
                            : 0;
   std::uint32_t c = fat.allocate(last, last + 1);
-  if (!c) return 5;
+  if (!c) return dos::ERROR_ACCESS_DENIED;
   paths_changed();  // the directory's sectors grow: a resolved copy would miss them
   zero_cluster(c);
   std::uint32_t index = d.entries;

@@ -59,7 +59,7 @@ class FatDrive : public dos::detail::Drive {
     if (int rc = v_->resolve_dir(directory, directory.size(), d)) return rc;
     for (std::uint32_t i = 0; i < d.entries; ++i) {
       const std::uint8_t* e = v_->entry(v_->slot_of(d, i));
-      if (!e) return 30;
+      if (!e) return dos::ERROR_READ_FAULT;
       if (e[0] == dirent::end_marker) break;
       if (e[0] == dirent::deleted || e[dirent::attributes] == dirent::long_name) continue;
       if ((e[dirent::attributes] & kVolume) && d.cluster != 0) continue;
@@ -101,15 +101,15 @@ class FatDrive : public dos::detail::Drive {
   int open(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (access > 2) return 12;
-    if (path.empty()) return 5;
+    if (access > 2) return dos::ERROR_INVALID_ACCESS;
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
     Dir parent;
     Found f;
     if (int rc = v_->lookup(path, parent, f)) return rc;
-    if (f.is_directory()) return 5;
+    if (f.is_directory()) return dos::ERROR_ACCESS_DENIED;
     if (access != 0) {
-      if (f.attributes() & kReadOnly) return 5;
-      if (v_->read_only) return 19;
+      if (f.attributes() & kReadOnly) return dos::ERROR_ACCESS_DENIED;
+      if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     }
     int rc = 0;
     auto node = v_->open_node(f, rc);
@@ -121,18 +121,18 @@ class FatDrive : public dos::detail::Drive {
   int create(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (path.empty() || dot_name(path.back())) return 5;
+    if (path.empty() || dot_name(path.back())) return dos::ERROR_ACCESS_DENIED;
     std::uint8_t name[11];
     Dir parent;
     Found f;
     int rc = v_->lookup(path, parent, f);
-    if (rc && rc != 2) return rc;
-    if (!to_short_name(path.back(), name)) return 3;
+    if (rc && rc != dos::ERROR_FILE_NOT_FOUND) return rc;
+    if (!to_short_name(path.back(), name)) return dos::ERROR_PATH_NOT_FOUND;
     std::uint8_t attr = static_cast<std::uint8_t>((attributes & (kReadOnly | kHidden | kSystem)) | kArchive);
     Stamp now = now_stamp();
     if (rc == 0) {
-      if (f.is_directory() || (f.attributes() & kReadOnly)) return 5;
-      if (v_->read_only) return 19;
+      if (f.is_directory() || (f.attributes() & kReadOnly)) return dos::ERROR_ACCESS_DENIED;
+      if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
       // Truncate: give back the chain, through the open node when there is one.
       if (v_->is_open(f.slot.position())) {
         int orc = 0;
@@ -148,7 +148,7 @@ class FatDrive : public dos::detail::Drive {
         v_->fat.free_chain(f.first_cluster());
       }
       std::uint8_t* e = v_->entry(f.slot);
-      if (!e) return v_->finish(30);
+      if (!e) return v_->finish(dos::ERROR_READ_FAULT);
       std::uint16_t cdate = load16(e + dirent::create_date), ctime = load16(e + dirent::create_time);
       std::uint8_t stored[11];
       std::memcpy(stored, e, 11);
@@ -158,11 +158,11 @@ class FatDrive : public dos::detail::Drive {
       v_->mark_dirty(f.slot.sector);
       std::memcpy(f.raw, e, 32);
     } else {
-      if (v_->read_only) return 19;
+      if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
       Slot s;
       if (int arc = v_->add_slot(parent, s)) return v_->finish(arc);
       std::uint8_t* e = v_->entry(s);
-      if (!e) return v_->finish(30);
+      if (!e) return v_->finish(dos::ERROR_READ_FAULT);
       fill_entry(e, name, attr, 0, now);
       v_->mark_dirty(s.sector);
       f.slot = s;
@@ -178,13 +178,13 @@ class FatDrive : public dos::detail::Drive {
   int remove(const Components& path) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (path.empty()) return 5;
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
     Dir parent;
     Found f;
     if (int rc = v_->lookup(path, parent, f)) return rc;
-    if (f.is_directory() || (f.attributes() & kReadOnly)) return 5;
-    if (v_->read_only) return 19;
-    if (v_->is_open(f.slot.position())) return 32;
+    if (f.is_directory() || (f.attributes() & kReadOnly)) return dos::ERROR_ACCESS_DENIED;
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
+    if (v_->is_open(f.slot.position())) return dos::ERROR_SHARING_VIOLATION;
     if (f.first_cluster()) v_->fat.free_chain(f.first_cluster());
     v_->delete_entry(parent, f.slot);
     return v_->finish(0);
@@ -193,7 +193,7 @@ class FatDrive : public dos::detail::Drive {
   int rename(const Components& from, const Components& to) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (from.empty() || to.empty() || dot_name(from.back()) || dot_name(to.back())) return 5;
+    if (from.empty() || to.empty() || dot_name(from.back()) || dot_name(to.back())) return dos::ERROR_ACCESS_DENIED;
     Dir from_dir;
     Found f;
     if (int rc = v_->lookup(from, from_dir, f)) return rc;
@@ -201,15 +201,15 @@ class FatDrive : public dos::detail::Drive {
     std::vector<std::uint32_t> visited;
     if (int rc = v_->resolve_dir(to, to.size() - 1, to_dir, &visited)) return rc;
     std::uint8_t name[11];
-    if (!to_short_name(to.back(), name)) return 3;
+    if (!to_short_name(to.back(), name)) return dos::ERROR_PATH_NOT_FOUND;
     Found existing;
     int rc = v_->find(to_dir, name, existing);
-    if (rc == 0) return 5;
-    if (rc != 2) return rc;
+    if (rc == 0) return dos::ERROR_ACCESS_DENIED;
+    if (rc != dos::ERROR_FILE_NOT_FOUND) return rc;
     if (f.is_directory() && f.first_cluster() != 0 &&
         std::find(visited.begin(), visited.end(), f.first_cluster()) != visited.end())
-      return 5;  // into itself or below itself
-    if (v_->read_only) return 19;
+      return dos::ERROR_ACCESS_DENIED;  // into itself or below itself
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     if (f.is_directory()) v_->paths_changed();
 
     std::uint64_t old_position = f.slot.position();
@@ -221,7 +221,7 @@ class FatDrive : public dos::detail::Drive {
       if (int arc = v_->add_slot(to_dir, target)) return v_->finish(arc);
     }
     std::uint8_t* e = v_->entry(target);
-    if (!e) return v_->finish(30);
+    if (!e) return v_->finish(dos::ERROR_READ_FAULT);
     std::memcpy(e, f.raw, 32);
     std::memcpy(e, name, 11);
     e[dirent::case_flags] = 0;
@@ -259,17 +259,17 @@ class FatDrive : public dos::detail::Drive {
   int make_directory(const Components& path) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (path.empty() || dot_name(path.back())) return 5;
+    if (path.empty() || dot_name(path.back())) return dos::ERROR_ACCESS_DENIED;
     Dir parent;
     Found f;
     int rc = v_->lookup(path, parent, f);
-    if (rc == 0) return 5;
-    if (rc != 2) return rc;
+    if (rc == 0) return dos::ERROR_ACCESS_DENIED;
+    if (rc != dos::ERROR_FILE_NOT_FOUND) return rc;
     std::uint8_t name[11];
-    if (!to_short_name(path.back(), name)) return 3;
-    if (v_->read_only) return 19;
+    if (!to_short_name(path.back(), name)) return dos::ERROR_PATH_NOT_FOUND;
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     std::uint32_t c = v_->fat.allocate(0, 0);
-    if (!c) return 5;
+    if (!c) return dos::ERROR_ACCESS_DENIED;
     Slot s;
     if (int arc = v_->add_slot(parent, s)) {
       v_->fat.set(c, kFree);
@@ -286,7 +286,7 @@ class FatDrive : public dos::detail::Drive {
     fill_entry(d + 32, dotdot, kDirectory, parent.cluster, now);
     v_->mark_dirty(first);
     std::uint8_t* e = v_->entry(s);
-    if (!e) return v_->finish(30);
+    if (!e) return v_->finish(dos::ERROR_READ_FAULT);
     fill_entry(e, name, kDirectory, c, now);
     v_->mark_dirty(s.sector);
     return v_->finish(0);
@@ -295,26 +295,26 @@ class FatDrive : public dos::detail::Drive {
   int remove_directory(const Components& path) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (path.empty() || dot_name(path.back())) return 5;
+    if (path.empty() || dot_name(path.back())) return dos::ERROR_ACCESS_DENIED;
     Dir parent;
     Found f;
     int rc = v_->lookup(path, parent, f);
-    if (rc == 2) return 3;
+    if (rc == dos::ERROR_FILE_NOT_FOUND) return dos::ERROR_PATH_NOT_FOUND;
     if (rc) return rc;
-    if (!f.is_directory()) return 3;
+    if (!f.is_directory()) return dos::ERROR_PATH_NOT_FOUND;
     std::uint32_t c = f.first_cluster();
-    if (!v_->fat.valid_cluster(c)) return 31;
+    if (!v_->fat.valid_cluster(c)) return dos::ERROR_GEN_FAILURE;
     Dir d;
     if (int lrc = v_->load_dir(c, d)) return lrc;
     for (std::uint32_t i = 0; i < d.entries; ++i) {
       const std::uint8_t* e = v_->entry(v_->slot_of(d, i));
-      if (!e) return 30;
+      if (!e) return dos::ERROR_READ_FAULT;
       if (e[0] == dirent::end_marker) break;
       if (e[0] == dirent::deleted || e[dirent::attributes] == dirent::long_name) continue;
       if (e[0] == '.' && (std::memcmp(e, ".          ", 11) == 0 || std::memcmp(e, "..         ", 11) == 0)) continue;
-      return 5;
+      return dos::ERROR_ACCESS_DENIED;
     }
-    if (v_->read_only) return 19;
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     std::vector<std::uint32_t> chain;
     v_->fat.chain(c, v_->layout.cluster_count, chain);
     v_->fat.free_chain(c);
@@ -326,14 +326,14 @@ class FatDrive : public dos::detail::Drive {
   int set_attributes(const Components& path, std::uint8_t attributes) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (path.empty()) return 5;
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
     Dir parent;
     Found f;
     if (int rc = v_->lookup(path, parent, f)) return rc;
-    if ((attributes & kVolume) || ((attributes & kDirectory) && !f.is_directory())) return 5;
-    if (v_->read_only) return 19;
+    if ((attributes & kVolume) || ((attributes & kDirectory) && !f.is_directory())) return dos::ERROR_ACCESS_DENIED;
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     std::uint8_t* e = v_->entry(f.slot);
-    if (!e) return 30;
+    if (!e) return dos::ERROR_READ_FAULT;
     e[dirent::attributes] = static_cast<std::uint8_t>((attributes & (kReadOnly | kHidden | kSystem | kArchive)) |
                                                       (f.attributes() & kDirectory));
     v_->mark_dirty(f.slot.sector);
@@ -343,13 +343,13 @@ class FatDrive : public dos::detail::Drive {
   int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) override {
     std::lock_guard lock(v_->mutex);
     if (v_->state) return v_->state;
-    if (path.empty()) return 5;
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
     Dir parent;
     Found f;
     if (int rc = v_->lookup(path, parent, f)) return rc;
-    if (v_->read_only) return 19;
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     std::uint8_t* e = v_->entry(f.slot);
-    if (!e) return 30;
+    if (!e) return dos::ERROR_READ_FAULT;
     store16(e + dirent::write_date, date);
     store16(e + dirent::write_time, time);
     v_->mark_dirty(f.slot.sector);

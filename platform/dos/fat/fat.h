@@ -29,12 +29,14 @@ std::uint64_t format_bytes(Format f); // 368640, 737280, 1228800, 1474560, 29491
 
 // Writes a blank, freshly formatted image (boot sector with the BPB DOS FORMAT
 // writes for the size, both FATs, empty root, optional volume label entry of at
-// most 11 characters). 0, or a DOS error number (5 when the file cannot be written).
+// most 11 characters). 0, ERROR_PATH_NOT_FOUND (no such folder) or
+// ERROR_ACCESS_DENIED (the file cannot be written).
 int create_blank_image(const std::string& host_path, Format f, const char* label = nullptr);
 
-// Opens an image as a drive. read_only: every modifying call fails with 19.
-// 0; 26 when the image holds no FAT12/16 volume we can use (damaged, unknown,
-// truncated); 2 when the file does not exist, 5 when it cannot be opened. An
+// Opens an image as a drive. read_only: every modifying call fails with
+// ERROR_WRITE_PROTECT. 0; ERROR_NOT_DOS_DISK when the image holds no FAT12/16
+// volume we can use (damaged, unknown, truncated); ERROR_FILE_NOT_FOUND when
+// the file does not exist, ERROR_ACCESS_DENIED when it cannot be opened. An
 // image file that may not be written is opened write-protected.
 int open_volume(const std::string& host_path, dos::detail::DriveKind kind, bool read_only,
                 std::shared_ptr<dos::detail::Drive>& out);

@@ -27,7 +27,7 @@ class FatFile : public dos::detail::DriveFile {
     if (int rc = ready()) return rc;
     if (offset >= n_->size || count == 0) return 0;
     std::uint32_t len = std::min(count, n_->size - offset);
-    if (!v_->transfer(*n_, offset, buffer, len, false)) return 30;
+    if (!v_->transfer(*n_, offset, buffer, len, false)) return dos::ERROR_READ_FAULT;
     *done = len;
     return 0;
   }
@@ -54,7 +54,7 @@ class FatFile : public dos::detail::DriveFile {
     ok = ok && v_->transfer(*n_, offset, const_cast<void*>(buffer), len, true);
     if (!ok) {
       v_->shrink(*n_, keep);
-      return v_->finish(29);
+      return v_->finish(dos::ERROR_WRITE_FAULT);
     }
     n_->size = std::max<std::uint32_t>(n_->size, static_cast<std::uint32_t>(stop));
     *done = len;
@@ -76,11 +76,11 @@ class FatFile : public dos::detail::DriveFile {
       v_->grow(*n_, clusters_for(size, cs));
       if (n_->clusters.size() < clusters_for(size, cs)) {
         v_->shrink(*n_, keep);
-        return v_->finish(39);
+        return v_->finish(dos::ERROR_HANDLE_DISK_FULL);
       }
       if (!v_->write_zeros(*n_, n_->size, size)) {
         v_->shrink(*n_, std::max(keep, clusters_for(n_->size, cs)));
-        return v_->finish(29);
+        return v_->finish(dos::ERROR_WRITE_FAULT);
       }
       n_->size = size;
     }
@@ -101,7 +101,7 @@ class FatFile : public dos::detail::DriveFile {
   int set_stamp(std::uint16_t date, std::uint16_t time) override {
     std::lock_guard lock(v_->mutex);
     if (int rc = ready()) return rc;
-    if (v_->read_only) return 19;
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     n_->stamp.date = date;
     n_->stamp.time = time;
     n_->stamp_fixed = true;
@@ -113,13 +113,13 @@ class FatFile : public dos::detail::DriveFile {
     std::lock_guard lock(v_->mutex);
     if (int rc = ready()) return rc;
     int rc = v_->finish(0);
-    if (rc == 0 && !v_->read_only && !v_->sync()) rc = 29;
+    if (rc == 0 && !v_->read_only && !v_->sync()) rc = dos::ERROR_WRITE_FAULT;
     return rc;
   }
 
   int close() override {
     std::lock_guard lock(v_->mutex);
-    if (!n_) return 6;
+    if (!n_) return dos::ERROR_INVALID_HANDLE;
     int rc = 0;
     if (n_->stamp_unstored) {
       // Another program may have changed the image since our last call.
@@ -133,13 +133,13 @@ class FatFile : public dos::detail::DriveFile {
 
  private:
   int ready() {
-    if (!n_) return 6;
+    if (!n_) return dos::ERROR_INVALID_HANDLE;
     return v_->revalidate(*n_);
   }
   int writable() {
     if (int rc = ready()) return rc;
-    if (!can_write_) return 5;
-    if (v_->read_only) return 19;
+    if (!can_write_) return dos::ERROR_ACCESS_DENIED;
+    if (v_->read_only) return dos::ERROR_WRITE_PROTECT;
     return 0;
   }
 

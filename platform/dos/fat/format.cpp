@@ -160,7 +160,7 @@ int create_blank_image(const std::string& host_path, Format f, const char* label
   std::vector<char> tmpl(temp.begin(), temp.end());
   tmpl.push_back('\0');
   int fd = mkstemp(tmpl.data());
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 3 : 5;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? dos::ERROR_PATH_NOT_FOUND : dos::ERROR_ACCESS_DENIED;
   bool ok = fchmod(fd, 0644) == 0;
   std::size_t done = 0;
   while (ok && done < img.size()) {
@@ -172,7 +172,7 @@ int create_blank_image(const std::string& host_path, Format f, const char* label
   if (ok) ok = std::rename(tmpl.data(), host_path.c_str()) == 0;
   if (!ok) {
     ::unlink(tmpl.data());
-    return 5;
+    return dos::ERROR_ACCESS_DENIED;
   }
   return 0;
 }

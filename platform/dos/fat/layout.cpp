@@ -60,21 +60,21 @@ bool parse_boot_sector(const std::uint8_t* s, std::uint64_t base, std::uint64_t 
 
 int locate_volume(Backing& backing, Layout& out) {
   std::uint8_t sector[512];
-  if (backing.size() < 512 || !backing.read(0, sector, 512)) return 26;
+  if (backing.size() < 512 || !backing.read(0, sector, 512)) return dos::ERROR_NOT_DOS_DISK;
   if (parse_boot_sector(sector, 0, backing.size(), out)) return 0;
 
   // A partitioned hard-disk image: the first FAT12/16 primary partition.
-  if (sector[bpb::signature] != 0x55 || sector[bpb::signature + 1] != 0xAA) return 26;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint8_t* p = sector + 446 + 16 * i;
-    if (!fat_partition_type(p[4])) continue;
-    std::uint64_t start = static_cast<std::uint64_t>(load32(p + 8)) * 512;
+  if (sector[bpb::signature] != 0x55 || sector[bpb::signature + 1] != 0xAA) return dos::ERROR_NOT_DOS_DISK;
+  for (unsigned i = 0; i < mbr::entry_count; ++i) {
+    const std::uint8_t* p = sector + mbr::table + mbr::entry_size * i;
+    if (!fat_partition_type(p[mbr::type])) continue;
+    std::uint64_t start = static_cast<std::uint64_t>(load32(p + mbr::first_sector)) * mbr::sector_size;
     if (start == 0 || start >= backing.size()) continue;
     std::uint8_t boot[512];
     if (!backing.read(start, boot, 512)) continue;
     if (parse_boot_sector(boot, start, backing.size(), out)) return 0;
   }
-  return 26;
+  return dos::ERROR_NOT_DOS_DISK;
 }
 
 }  // namespace dos::fat::detail

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/fat/backing.h"
 
 namespace dos::fat::detail {
@@ -33,6 +34,21 @@ inline constexpr unsigned fs_type = 54;
 inline constexpr unsigned boot_code = 62;
 inline constexpr unsigned signature = 510;  // 0x55 0xAA
 }  // namespace bpb
+
+// The partition table of a partitioned hard-disk image (master boot record,
+// sector 0): four 16-byte entries, then the same 0x55 0xAA signature as a
+// boot sector.
+namespace mbr {
+inline constexpr unsigned table = 446;       // first of the four entries
+inline constexpr unsigned entry_size = 16;
+inline constexpr unsigned entry_count = 4;
+// Offsets within an entry.
+inline constexpr unsigned status = 0;        // 0x80: the partition to boot
+inline constexpr unsigned type = 4;          // 0x01, 0x04, 0x06, 0x0E: FAT12/FAT16
+inline constexpr unsigned first_sector = 8;  // 32 bits: start in 512-byte sectors from the disk's start
+inline constexpr unsigned sector_count = 12; // 32 bits
+inline constexpr unsigned sector_size = 512; // the unit of first_sector
+}  // namespace mbr
 
 struct Layout {
   std::uint64_t base = 0;            // byte offset of the volume in the image
@@ -68,7 +84,8 @@ struct Layout {
 // a FAT12/16 volume that fits in image_size bytes.
 bool parse_boot_sector(const std::uint8_t* sector, std::uint64_t base, std::uint64_t image_size, Layout& out);
 
-// Finds the volume of an image: 0, or 26 when there is none we can use.
+// Finds the volume of an image: 0, or dos::ERROR_NOT_DOS_DISK when there is
+// none we can use.
 int locate_volume(Backing& backing, Layout& out);
 
 }  // namespace dos::fat::detail

@@ -43,7 +43,7 @@ std::shared_ptr<Node> Volume::open_node(const Found& f, int& rc) {
   std::memcpy(n->name, f.raw, 11);
   n->generation = generation;
   if (!load_chain(fat, layout, f.raw, *n)) {
-    rc = 31;
+    rc = dos::ERROR_GEN_FAILURE;
     return nullptr;
   }
   nodes[n->position] = n;
@@ -63,9 +63,9 @@ int Volume::revalidate(Node& n) {
   const std::uint8_t* e = entry(n.slot);
   if (!e || e[0] == dirent::deleted || e[0] == dirent::end_marker || std::memcmp(e, n.name, 11) != 0 ||
       (e[dirent::attributes] & (kDirectory | kVolume)))
-    return 31;
+    return dos::ERROR_GEN_FAILURE;
   Stamp fixed = n.stamp;
-  if (!load_chain(fat, layout, e, n)) return 31;
+  if (!load_chain(fat, layout, e, n)) return dos::ERROR_GEN_FAILURE;
   if (n.stamp_fixed) n.stamp = fixed;
   n.generation = generation;
   return 0;
@@ -125,7 +125,7 @@ void Volume::shrink(Node& n, std::uint32_t clusters) {
 
 int Volume::store_node(Node& n, bool modified) {
   std::uint8_t* e = entry(n.slot);
-  if (!e) return 30;
+  if (!e) return dos::ERROR_READ_FAULT;
   store16(e + dirent::cluster, n.clusters.empty() ? 0 : n.clusters.front());
   store16(e + dirent::cluster_high, 0);
   store32(e + dirent::file_size, n.size);

@@ -24,7 +24,7 @@ int open_volume(const std::string& host_path, dos::detail::DriveKind kind, bool 
 
 int open_volume_memory(std::shared_ptr<std::vector<std::uint8_t>> image, dos::detail::DriveKind kind,
                        bool read_only, std::shared_ptr<dos::detail::Drive>& out) {
-  if (!image) return 26;
+  if (!image) return dos::ERROR_NOT_DOS_DISK;
   return open_with(detail::memory_backing(std::move(image)), kind, read_only, out);
 }
 

@@ -21,7 +21,7 @@ int Volume::mount() {
   cache_.clear();
   dirty_.clear();
   ++generation;
-  state = 26;
+  state = dos::ERROR_NOT_DOS_DISK;
   Layout l;
   if (locate_volume(*backing, l) != 0) return state;
   layout = l;
@@ -40,7 +40,7 @@ int Volume::mount() {
 
 int Volume::refresh() {
   int rc = backing->check_changed();
-  if (rc == 21) return 21;
+  if (rc == dos::ERROR_NOT_READY) return dos::ERROR_NOT_READY;
   if (rc == 1) mount();
   return state;
 }
@@ -176,7 +176,7 @@ int Volume::finish(int rc) {
   if (!ok) {
     // What is on the image is no longer what we hold: read it again.
     mount();
-    return 29;
+    return dos::ERROR_WRITE_FAULT;
   }
   return rc;
 }

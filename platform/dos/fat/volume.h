@@ -63,13 +63,14 @@ class Volume {
  public:
   Volume(std::unique_ptr<Backing> backing, dos::detail::DriveKind kind, bool read_only);
 
-  // Mounts (again): 0 or 26.
+  // Mounts (again): 0 or ERROR_NOT_DOS_DISK.
   int mount();
-  // Notices changes by other programs: 0, 21 (image gone), 26 (now unreadable).
+  // Notices changes by other programs: 0, ERROR_NOT_READY (image gone),
+  // ERROR_NOT_DOS_DISK (now unreadable).
   int refresh();
 
   // Writes every changed FAT and directory sector to the image; rc passes
-  // through unless the write-back fails (29).
+  // through unless the write-back fails (ERROR_WRITE_FAULT).
   int finish(int rc);
   bool sync();
 
@@ -81,18 +82,21 @@ class Volume {
   void forget_cluster(std::uint32_t cluster);
 
   // Directories.
-  int load_dir(std::uint32_t cluster, Dir& out);  // 0 or 31
+  int load_dir(std::uint32_t cluster, Dir& out);  // 0 or ERROR_GEN_FAILURE (damaged chain)
   Slot slot_of(const Dir& d, std::uint32_t index) const;
   std::uint8_t* entry(const Slot& s);  // null: read error
   // Finds a file or directory by its 11-byte name (labels, long-name pieces
-  // and deleted entries never match). 0, 2 (absent), 30/31.
+  // and deleted entries never match). 0, ERROR_FILE_NOT_FOUND, ERROR_READ_FAULT.
   int find(const Dir& d, const std::uint8_t name[11], Found& out);
-  // Walks count components from the root; each must be a directory. 0 or 3 (31).
+  // Walks count components from the root; each must be a directory. 0,
+  // ERROR_PATH_NOT_FOUND, or ERROR_GEN_FAILURE for a damaged directory.
   int resolve_dir(const Components& path, std::size_t count, Dir& out,
                   std::vector<std::uint32_t>* visited = nullptr);
-  // Parent directory and the entry of the last component: 0, 2, 3.
+  // Parent directory and the entry of the last component: 0,
+  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (or a damaged directory's error).
   int lookup(const Components& path, Dir& parent, Found& out);
-  // A free slot, extending a subdirectory by a cluster when needed. 0 or 5.
+  // A free slot, extending a subdirectory by a cluster when needed. 0, or
+  // ERROR_ACCESS_DENIED when the directory is full and cannot grow.
   int add_slot(Dir& d, Slot& out);
   // A directory was renamed, moved or removed: paths resolved before may lead elsewhere.
   void paths_changed() { ++path_epoch_; }
@@ -104,7 +108,7 @@ class Volume {
   // Open files.
   std::shared_ptr<Node> open_node(const Found& f, int& rc);
   bool is_open(std::uint64_t position) const;
-  int revalidate(Node& n);  // after a remount: 0, or 31 when its entry is gone
+  int revalidate(Node& n);  // after a remount: 0, or ERROR_GEN_FAILURE when its entry is gone
 
   // File data through a node's chain.
   bool transfer(const Node& n, std::uint64_t offset, void* buffer, std::uint32_t count, bool writing);
@@ -121,7 +125,7 @@ class Volume {
   std::unique_ptr<Backing> backing;
   dos::detail::DriveKind kind;
   bool read_only;
-  int state = 26;  // 0 when mounted
+  int state = dos::ERROR_NOT_DOS_DISK;  // 0 when mounted
   std::uint64_t generation = 0;
   std::map<std::uint64_t, std::weak_ptr<Node>> nodes;
 
