@@ -145,6 +145,21 @@ void set_eject_handler(std::function<void(char drive_letter)> handler);
 // GetWindowsDirectory, GetSystemDirectory (WINDOWS\SYSTEM) and OpenFile's search.
 void set_directories(const std::string& windows, const std::string& program);
 
+// The machine's clock behind the system date and time (_dos_getdate,
+// _dos_gettime). By default it is the host's local time; set_clock makes it
+// run on from the given local moment instead (the machine file's clock key,
+// tests that need a known present); clear_clock goes back to the host's time.
+// The stamps the drives give the files they write stay the host's. set_clock
+// refuses (false) a moment that valid_clock refuses.
+struct ClockSetting {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+};
+// True for a real date and time of the years DOS dates hold (1980-2107).
+bool valid_clock(const ClockSetting& moment);
+bool set_clock(const ClockSetting& moment);
+void clear_clock();
+
 // Resets the program-visible DOS state (current drive and directories, open
 // handles, searches, verify flag, error mode) as at the start of a program.
 void reset_state(char current_drive, const std::string& current_directory);

@@ -217,6 +217,11 @@ bool start(const Machine& machine, std::string& error) {
     if (d && d->kind == DriveSpec::Kind::folder) make_dos_directories(dir);
   }
   dos::detail::reset_state(machine.start[0], machine.start);
+  if (machine.clock_set) {
+    dos::detail::set_clock(machine.clock);
+  } else {
+    dos::detail::clear_clock();
+  }
   const dos::detail::FaultPlan& f = machine.faults;
   if (f.fail_open || f.fail_create || f.fail_read || f.fail_write || f.full_drive || f.eject_drive)
     dos::detail::set_fault_plan(f);

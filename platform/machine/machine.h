@@ -4,6 +4,7 @@
 //
 // Machine file (paths relative to the file):
 //   [machine]   start = C:\VRLITE   windows = C:\WINDOWS   memory = 4M   screen = 640x480   run = run
+//               clock = 1993-03-05 21:07   (the system clock runs on from there; default: the host's)
 //   [drives]    A = diskette 1.44M | C = folder c | E = image hd.img
 //   [diskettes] folder = floppies   A = floppies/DISK1.IMG   protect = A
 //   [network]   SERVER = 127.0.0.1:1445
@@ -42,6 +43,8 @@ struct Machine {
   std::map<char, std::string> media;       // drive letter -> image (absolute), from the state file or [diskettes]
   std::map<char, bool> protect;            // write-protect per drive
   std::map<std::string, std::string> network;  // server name -> host:port
+  bool clock_set = false;                  // [machine] clock: the system clock's moment at start
+  dos::detail::ClockSetting clock;
   dos::detail::FaultPlan faults;
 };
 

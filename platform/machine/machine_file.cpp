@@ -2,6 +2,7 @@
 // memory, screen, network servers and the faults of a test run. Paths in the
 // file are relative to the file's folder.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -52,6 +53,21 @@ bool parse_drive_count(const std::string& text, char& letter, long& count) {
   return parse_number(text.substr(2), count);
 }
 
+// "1993-03-05 21:07" or "1993-03-05 21:07:30", nothing after it.
+bool parse_clock(const std::string& text, dos::detail::ClockSetting& out) {
+  int used = 0;
+  out.second = 0;
+  const char* t = text.c_str();
+  if (std::sscanf(t, "%4d-%2d-%2d %2d:%2d%n", &out.year, &out.month, &out.day, &out.hour, &out.minute, &used) < 5)
+    return false;
+  if (t[used] == ':') {
+    int more = 0;
+    if (std::sscanf(t + used, ":%2d%n", &out.second, &more) < 1) return false;
+    used += more;
+  }
+  return t[used] == '\0';
+}
+
 bool is_dos_directory(const std::string& s) {
   return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && s[2] == '\\';
 }
@@ -100,6 +116,12 @@ bool parse_machine(const std::string& text, const std::string& file, Machine& m,
           return bad(l, "screen must be WIDTHxHEIGHT such as 640x480");
         m.screen_width = w;
         m.screen_height = h;
+      } else if (key == "clock") {
+        dos::detail::ClockSetting c;
+        if (!parse_clock(l.value, c) || !dos::detail::valid_clock(c))
+          return bad(l, "clock must be a moment of 1980-2107 such as 1993-03-05 21:07 or 1993-03-05 21:07:30");
+        m.clock_set = true;
+        m.clock = c;
       } else if (key == "run") {
         m.run_folder = absolute_from(m.folder, l.value);
       } else {

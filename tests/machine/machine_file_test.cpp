@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/machine/machine.h"
 #include "tests/machine/temp_folder.h"
@@ -19,6 +20,7 @@ TEST(MachineFile, EveryKey) {
           "memory = 640K\n"
           "screen = 800x600\n"
           "run = run\n"
+          "clock = 1993-03-05 21:07:30\n"
           "[drives]\n"
           "A = diskette 1.44M\n"
           "b = diskette 360\n"
@@ -51,6 +53,13 @@ TEST(MachineFile, EveryKey) {
   EXPECT_EQ(m.screen_width, 800);
   EXPECT_EQ(m.screen_height, 600);
   EXPECT_EQ(m.run_folder, base + "/run");
+  ASSERT_TRUE(m.clock_set);
+  EXPECT_EQ(m.clock.year, 1993);
+  EXPECT_EQ(m.clock.month, 3);
+  EXPECT_EQ(m.clock.day, 5);
+  EXPECT_EQ(m.clock.hour, 21);
+  EXPECT_EQ(m.clock.minute, 7);
+  EXPECT_EQ(m.clock.second, 30);
   ASSERT_EQ(m.drives.size(), 5u);
   EXPECT_EQ(m.drives[0].letter, 'A');
   EXPECT_EQ(m.drives[0].kind, machine::DriveSpec::Kind::diskette);
@@ -100,6 +109,12 @@ TEST(MachineFile, ErrorsNameTheLine) {
       {"[machine]\nscreen = 640\n", "2: screen"},
       {"[machine]\nstart = VRLITE\n", "2: start"},
       {"[machine]\ncolour = blue\n", "2: unknown key \"colour\""},
+      {"[machine]\nclock = 1993-02-29 10:00\n", "2: clock"},  // no such day
+      {"[machine]\nclock = 2108-01-01 00:00\n", "2: clock"},  // past what DOS dates hold
+      {"[machine]\nclock = 1979-12-31 23:59\n", "2: clock"},
+      {"[machine]\nclock = 1993-03-05\n", "2: clock"},
+      {"[machine]\nclock = 1993-03-05 24:00\n", "2: clock"},
+      {"[machine]\nclock = 1993-03-05 21:07 pm\n", "2: clock"},
       {"[drives]\nC = folder c\nC = folder d\n", "3: drive C: is defined twice"},
       {"[drives]\nCC = folder c\n", "2: a drive is named"},
       {"[drives]\nA = diskette 1.7M\n", "2: unknown diskette format"},
@@ -128,6 +143,37 @@ TEST(MachineFile, ErrorsNameTheLine) {
   std::string error;
   EXPECT_FALSE(machine::load("/nonexistent/machine.ini", m, error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+// The system date and time run on from the machine's clock; a machine
+// without one has the host's time again.
+TEST(MachineFile, ClockSetsTheSystemDateAndTime) {
+  TempFolder t;
+  std::filesystem::create_directories(t.path / "c");
+  t.write("m.ini", "[machine]\nclock = 2000-02-29 23:58\n[drives]\nC = folder c\n");
+  machine::Machine m;
+  std::string error;
+  ASSERT_TRUE(machine::load(t / "m.ini", m, error)) << error;
+  ASSERT_TRUE(machine::start(m, error)) << error;
+  dos::dosdate_t date{};
+  dos::dostime_t time{};
+  dos::_dos_getdate(&date);
+  dos::_dos_gettime(&time);
+  EXPECT_EQ(date.year, 2000);
+  EXPECT_EQ(date.month, 2);
+  EXPECT_EQ(date.day, 29);
+  EXPECT_EQ(date.dayofweek, 2);  // a Tuesday
+  EXPECT_EQ(time.hour, 23);
+  EXPECT_EQ(time.minute, 58);
+
+  t.write("m.ini", "[drives]\nC = folder c\n");
+  ASSERT_TRUE(machine::load(t / "m.ini", m, error)) << error;
+  ASSERT_TRUE(machine::start(m, error)) << error;
+  std::time_t host = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&host, &local);
+  dos::_dos_getdate(&date);
+  EXPECT_EQ(date.year, local.tm_year + 1900);
 }
 
 TEST(MachineFile, DefaultMachineIsMadeOnFirstUse) {
