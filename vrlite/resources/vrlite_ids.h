@@ -33,3 +33,37 @@
 #define IDC_PWORD_PROMPT 190
 #define IDC_PWORD_FIELD 185
 #define IDC_PWORD_OK 20
+
+// The date groups of the Move and Backup dialogs (first row, second row):
+// month, day, year, hour, minute, and the AM/PM pair.
+#define IDC_DATE1_MONTH 1010
+#define IDC_DATE1_DAY 1015
+#define IDC_DATE1_YEAR 1020
+#define IDC_DATE1_HOUR 1025
+#define IDC_DATE1_MINUTE 1030
+#define IDC_DATE1_AM 1033
+#define IDC_DATE1_PM 1034
+#define IDC_DATE2_MONTH 1035
+#define IDC_DATE2_DAY 1040
+#define IDC_DATE2_YEAR 1045
+#define IDC_DATE2_HOUR 1050
+#define IDC_DATE2_MINUTE 1055
+#define IDC_DATE2_AM 1060
+#define IDC_DATE2_PM 1065
+// ... and of the Purge dialog.
+#define IDC_PURGE_DATE1_MONTH 940
+#define IDC_PURGE_DATE1_DAY 950
+#define IDC_PURGE_DATE1_YEAR 960
+#define IDC_PURGE_DATE1_HOUR 901
+#define IDC_PURGE_DATE1_MINUTE 902
+#define IDC_PURGE_DATE1_AM 970
+#define IDC_PURGE_DATE1_PM 980
+#define IDC_PURGE_DATE2_MONTH 945
+#define IDC_PURGE_DATE2_DAY 955
+#define IDC_PURGE_DATE2_YEAR 965
+#define IDC_PURGE_DATE2_HOUR 903
+#define IDC_PURGE_DATE2_MINUTE 904
+#define IDC_PURGE_DATE2_AM 975
+#define IDC_PURGE_DATE2_PM 985
+// The path being scanned in the preview's scanning window.
+#define IDC_SCANNING_PATH 416
