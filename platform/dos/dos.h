@@ -147,6 +147,9 @@ void _dos_getdrive(unsigned* drive);                 // 1 = A:
 void _dos_setdrive(unsigned drive, unsigned* count); // count: number of drive letters
 int _getdrive();
 int _chdrive(int drive);  // 0 or -1
+// The DOS environment: PATH (set by the machine file); null for a variable
+// that is not set. Names compare without regard to case.
+const char* getenv(const char* name);
 // Resolves a path to its full upper-case form "C:\DIR\FILE.TXT" (. and .. applied,
 // aliases kept as given). 0 or an error number.
 unsigned full_path(const char* path, char* buffer, unsigned size);

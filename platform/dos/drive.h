@@ -159,6 +159,9 @@ struct ClockSetting {
 bool valid_clock(const ClockSetting& moment);
 bool set_clock(const ClockSetting& moment);
 void clear_clock();
+// The DOS environment's PATH ("C:\\DOS;C:\\WINDOWS"; "" leaves it unset), for
+// getenv and the last step of OpenFile's search.
+void set_search_path(const std::string& path);
 
 // Resets the program-visible DOS state (current drive and directories, open
 // handles, searches, verify flag, error mode) as at the start of a program.

@@ -36,6 +36,7 @@ struct State {
   FaultCounters faults;
   std::string windows = "C:\\WINDOWS";
   std::string program = "C:\\VRLITE";
+  std::string path;  // the DOS environment's PATH ("" when unset)
 };
 State& state();
 

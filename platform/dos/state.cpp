@@ -2,12 +2,21 @@
 // drive and directories, verify flag, error mode, the critical-error hook and
 // injected faults, with the guard every DOS call passes through.
 #include <cctype>
+#include <string>
 
 #include "platform/dos/services.h"
 #include "platform/dos/winfile.h"
 
 namespace dos {
 int _doserrno = 0;
+
+const char* getenv(const char* name) {
+  if (!name) return nullptr;
+  std::string n;
+  for (const char* c = name; *c; ++c) n += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  if (n == "PATH" && !detail::state().path.empty()) return detail::state().path.c_str();
+  return nullptr;
+}
 }
 
 namespace dos::detail {
@@ -63,6 +72,8 @@ void set_directories(const std::string& windows, const std::string& program) {
   state().windows = windows;
   state().program = program;
 }
+
+void set_search_path(const std::string& path) { state().path = path; }
 
 void set_fault_plan(const FaultPlan& plan) {
   FaultCounters& f = state().faults;

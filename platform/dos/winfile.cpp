@@ -3,6 +3,7 @@
 // and system directories.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos/services.h"
 #include "platform/dos/winfile.h"
@@ -53,12 +54,21 @@ std::string join(const std::string& dir, const char* name) {
 }
 
 // Where OpenFile finds a name without a path: the current directory, the
-// Windows directory, the system directory, then the program's directory.
+// Windows directory, the system directory, the program's directory, then each
+// directory of the environment's PATH in turn.
 std::string search(const char* name, const std::string& here) {
   if (std::strpbrk(name, "\\/:")) return here;
   if (exists(here)) return here;
   const State& s = state();
-  std::string candidates[] = {join(s.windows, name), join(join(s.windows, "SYSTEM"), name), join(s.program, name)};
+  std::vector<std::string> candidates = {join(s.windows, name), join(join(s.windows, "SYSTEM"), name),
+                                         join(s.program, name)};
+  for (std::size_t at = 0; at < s.path.size();) {
+    std::size_t end = s.path.find(';', at);
+    if (end == std::string::npos) end = s.path.size();
+    std::string dir = s.path.substr(at, end - at);
+    if (!dir.empty()) candidates.push_back(join(dir, name));
+    at = end + 1;
+  }
   char full[128];
   for (const std::string& c : candidates)
     if (exists(c) && full_path(c.c_str(), full, sizeof full) == 0) return full;

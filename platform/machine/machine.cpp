@@ -210,6 +210,7 @@ bool start(const Machine& machine, std::string& error) {
     return false;
   }
   dos::detail::set_directories(machine.windows, machine.start);
+  dos::detail::set_search_path(machine.path);
   dos::detail::set_eject_handler([](char letter) { eject(letter); });
   dos::detail::reset_state(machine.start[0], "");
   for (const std::string& dir : {machine.start, machine.windows}) {

@@ -5,6 +5,7 @@
 // Machine file (paths relative to the file):
 //   [machine]   start = C:\VRLITE   windows = C:\WINDOWS   memory = 4M   screen = 640x480   run = run
 //               clock = 1993-03-05 21:07   (the system clock runs on from there; default: the host's)
+//               path = C:\DOS;C:\WINDOWS   (the DOS environment's PATH)
 //   [drives]    A = diskette 1.44M | C = folder c | E = image hd.img
 //   [diskettes] folder = floppies   A = floppies/DISK1.IMG   protect = A
 //   [network]   SERVER = 127.0.0.1:1445
@@ -35,6 +36,7 @@ struct Machine {
   std::string run_folder;  // locks and sockets of running programs
   std::string start = "C:\\VRLITE";
   std::string windows = "C:\\WINDOWS";
+  std::string path;  // the DOS environment's PATH, "" when unset
   std::uint32_t memory = 4u << 20;
   int screen_width = 640;
   int screen_height = 480;

@@ -124,6 +124,20 @@ bool parse_machine(const std::string& text, const std::string& file, Machine& m,
         m.clock = c;
       } else if (key == "run") {
         m.run_folder = absolute_from(m.folder, l.value);
+      } else if (key == "path") {
+        // The DOS environment's PATH: directories separated by semicolons.
+        std::string v = upper(l.value);
+        std::size_t at = 0;
+        while (at <= v.size()) {
+          std::size_t end = v.find(';', at);
+          if (end == std::string::npos) end = v.size();
+          std::string dir = v.substr(at, end - at);
+          if (!dir.empty() && (!is_dos_directory(dir) && !(dir.size() == 2 && dir[1] == ':')))
+            return bad(l, "path must list DOS directories such as C:\\DOS;C:\\WINDOWS");
+          at = end + 1;
+        }
+        if (v.size() > 127) return bad(l, "path is longer than 127 characters");
+        m.path = v;
       } else {
         return bad(l, "unknown key \"" + l.key + "\" in [machine]");
       }

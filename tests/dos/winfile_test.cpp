@@ -72,6 +72,26 @@ TEST_F(DosWinFile, OpenFileSearchOrderAndActions) {
   EXPECT_EQ(of.fFixedDisk, 0);
 }
 
+// After the program directory come the directories of the environment's PATH,
+// in their order; a directory of PATH that does not exist is passed over.
+TEST_F(DosWinFile, OpenFileLastSearchesAlongPath) {
+  ASSERT_EQ(dos::_mkdir("C:\\DOS"), 0);
+  ASSERT_EQ(dos::_mkdir("C:\\TOOLS"), 0);
+  ASSERT_TRUE(put("C:\\TOOLS\\SETUP.INF", "tools"));
+  OFSTRUCT of;
+  EXPECT_EQ(OpenFile("SETUP.INF", &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(dos::getenv("PATH"), nullptr);
+  dos::detail::set_search_path("C:\\NONE;;C:\\DOS;C:\\TOOLS");
+  EXPECT_STREQ(dos::getenv("path"), "C:\\NONE;;C:\\DOS;C:\\TOOLS");
+  EXPECT_NE(OpenFile("SETUP.INF", &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_STREQ(of.szPathName, "C:\\TOOLS\\SETUP.INF");
+  ASSERT_TRUE(put("C:\\DOS\\SETUP.INF", "dos"));
+  EXPECT_NE(OpenFile("SETUP.INF", &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_STREQ(of.szPathName, "C:\\DOS\\SETUP.INF");
+  dos::detail::set_search_path("");
+  EXPECT_EQ(OpenFile("SETUP.INF", &of, OF_EXIST), HFILE_ERROR);
+}
+
 TEST_F(DosWinFile, WindowsDirectoriesAndClock) {
   char buf[64];
   EXPECT_EQ(GetWindowsDirectory(buf, sizeof buf), 10u);

@@ -21,6 +21,7 @@ TEST(MachineFile, EveryKey) {
           "screen = 800x600\n"
           "run = run\n"
           "clock = 1993-03-05 21:07:30\n"
+          "path = c:\\dos;C:\\WIN31;A:\n"
           "[drives]\n"
           "A = diskette 1.44M\n"
           "b = diskette 360\n"
@@ -60,6 +61,7 @@ TEST(MachineFile, EveryKey) {
   EXPECT_EQ(m.clock.hour, 21);
   EXPECT_EQ(m.clock.minute, 7);
   EXPECT_EQ(m.clock.second, 30);
+  EXPECT_EQ(m.path, "C:\\DOS;C:\\WIN31;A:");
   ASSERT_EQ(m.drives.size(), 5u);
   EXPECT_EQ(m.drives[0].letter, 'A');
   EXPECT_EQ(m.drives[0].kind, machine::DriveSpec::Kind::diskette);
@@ -115,6 +117,7 @@ TEST(MachineFile, ErrorsNameTheLine) {
       {"[machine]\nclock = 1993-03-05\n", "2: clock"},
       {"[machine]\nclock = 1993-03-05 24:00\n", "2: clock"},
       {"[machine]\nclock = 1993-03-05 21:07 pm\n", "2: clock"},
+      {"[machine]\npath = C:\\DOS;TOOLS\n", "2: path"},
       {"[drives]\nC = folder c\nC = folder d\n", "3: drive C: is defined twice"},
       {"[drives]\nCC = folder c\n", "2: a drive is named"},
       {"[drives]\nA = diskette 1.7M\n", "2: unknown diskette format"},
