@@ -25,6 +25,9 @@ struct Program {
   const win::res::ResourceTable* resources;
   const ShippedFile* files = nullptr;
   std::size_t file_count = 0;
+  // The DOS directory current at start when it is not the machine's start
+  // directory ("A:\\" for a program run from a diskette); null: the machine's.
+  const char* start = nullptr;
 };
 
 }  // namespace machine

@@ -77,6 +77,7 @@ int launch(int argc, char** argv, const machine::Program& program) {
   machine::Machine m;
   bool loaded = options.machine.empty() ? machine::load_default(m, error) : machine::load(options.machine, m, error);
   if (!loaded) return fail(program, error);
+  if (program.start) m.start = program.start;
   if (!machine::start(m, error)) return fail(program, error);
 
   detail::InstanceLock lock;

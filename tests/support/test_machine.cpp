@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/machine/machine.h"
 #if __has_include("platform/shell/shell.h")
 #include "platform/shell/shell.h"
@@ -127,6 +128,8 @@ std::string TestMachine::diskette_image(char drive) const {
 RunResult run_program(const machine::Program& program, const std::string& script,
                       const ui::script::Options& options) {
   put_shipped_files(program);
+  // A program run from a diskette starts there, as the launcher starts it.
+  if (program.start) dos::detail::reset_state(program.start[0], program.start);
 #ifdef VR_TEST_HAVE_SHELL
   shell::install_help();
 #endif
