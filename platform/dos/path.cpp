@@ -2,7 +2,6 @@
 // drive and the current directory of each drive. A resolved path never leaves
 // its drive's root: ".." at the root stays at the root.
 #include <cctype>
-#include <cstring>
 
 #include "platform/dos/services.h"
 
@@ -10,49 +9,22 @@ namespace dos::detail {
 
 namespace {
 
-// Characters DOS refuses in a name (besides control characters and blanks).
-constexpr const char kRefused[] = "\"+,./:;<=>[\\]|";
-struct RefusedTable {
-  bool refused[256] = {};
-  constexpr RefusedTable() {
-    for (int c = 0; c < 0x21; ++c) refused[c] = true;
-    refused[0x7F] = true;
-    for (const char* p = kRefused; *p; ++p) refused[static_cast<unsigned char>(*p)] = true;
-  }
-};
-constexpr RefusedTable kRefusedTable;
-bool refused_char(unsigned char c) { return kRefusedTable.refused[c]; }
-
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
 bool dos_name(std::string_view name, Wildcards wild, std::string* out) {
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (ext.find('.') != std::string_view::npos) return false;
-  auto ok = [&](std::string_view part) {
-    for (char ch : part) {
-      unsigned char c = static_cast<unsigned char>(ch);
-      if ((c == '*' || c == '?')) {
-        if (wild == Wildcards::refused) return false;
-        continue;
-      }
-      if (refused_char(c)) return false;
-    }
-    return true;
-  };
-  if (!ok(base) || !ok(ext)) return false;
+  // "NAME." is the name without extension, as DOS reads it.
+  if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1) name.remove_suffix(1);
+  NameParts parts;
+  if (!split_name(name, NameChars::code_page, &parts, wild)) return false;
   if (out) {
-    out->assign(base);
-    if (!ext.empty()) {
+    out->assign(parts.base);
+    if (!parts.ext.empty()) {
       out->push_back('.');
-      out->append(ext);
+      out->append(parts.ext);
     }
-    for (char& c : *out)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : *out) c = upper_char(c);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_name.h"
 #include "platform/dos/drive.h"
 
 namespace dos::detail {
@@ -52,10 +53,10 @@ struct Path {
   Components parts;
 };
 
-enum class Wildcards { refused, allowed };
-
 // True when `name` is a valid DOS name ("NAME.EXT", 1-8 and 0-3 characters of
-// the characters DOS allows); writes the upper-case form into *out.
+// the characters DOS allows, code page included: dos_name.h); writes the
+// upper-case form into *out. The drive itself may refuse to make a name that
+// holds characters it cannot store.
 bool dos_name(std::string_view name, Wildcards wild, std::string* out);
 
 // Resolves a DOS path against the current drive and directories: "." and ".."

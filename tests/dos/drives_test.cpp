@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/dos/dos_name.h"
 #include "tests/dos/fixture.h"
 #ifdef VR_HAVE_HOSTDIR
 #include "platform/dos/hostdir/hostdir.h"
@@ -19,7 +20,10 @@ namespace fs = std::filesystem;
 struct Kind {
   const char* name;
   std::function<std::shared_ptr<dos::detail::Drive>(const fs::path& work)> make;
+  dos::detail::NameChars names = dos::detail::NameChars::code_page;  // the characters its names may hold
 };
+
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 
 std::vector<Kind> kinds() {
   std::vector<Kind> k;
@@ -28,7 +32,8 @@ std::vector<Kind> kinds() {
   k.push_back({"hostdir", [](const fs::path& work) {
                  fs::create_directories(work / "c");
                  return dos::hostdir::open_folder((work / "c").string());
-               }});
+               },
+               dos::detail::NameChars::portable});
 #endif
 #ifdef VR_HAVE_FAT
   k.push_back({"fat", [](const fs::path& work) {
@@ -142,6 +147,57 @@ TEST_P(DosDrives, TextStreamRoundTrip) {
   ASSERT_NE(dos::fgets(line, sizeof line, f), nullptr);
   EXPECT_STREQ(line, "$12-31-99 11:59 pm\n");
   dos::fclose(f);
+}
+
+// One rule for the characters of a name (platform/dos/dos_name.h): what no
+// drive takes is refused by the path itself; code page characters are taken
+// by the drives that can store them, and refused by the others as a name no
+// drive takes is.
+TEST_P(DosDrives, NamesTheDriveTakes) {
+  using dos::detail::NameChars;
+  const bool code_page = GetParam().names == NameChars::code_page;
+  struct Case {
+    const char* name;
+    const char* stored;  // as listed; null when the name is refused
+    bool code_page_only;
+  };
+  const Case cases[] = {
+      {"README.TXT", "README.TXT", false},
+      {"readme.doc", "README.DOC", false},
+      {"$!#%&'(@.{}-", "$!#%&'(@.{}-", false},
+      {"~BACKUP~.001", "~BACKUP~.001", false},
+      {"\x82T\x82.DOC", "\x82T\x82.DOC", true},  // \xe9t\xe9.doc in code page 437
+      {"\xe9.\xff", "\xe9.\xff", true},
+      {"A B.TXT", nullptr, false},
+      {"A+B", nullptr, false},
+      {"A\x7f", nullptr, false},
+      {"A\x01", nullptr, false},
+      {"A[1]", nullptr, false},
+      {"NINECHARS", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool taken = c.stored && (code_page || !c.code_page_only);
+    const std::string file = std::string("E:\\") + c.name;
+    const std::string dir = std::string("E:\\SUB\\") + c.name;
+    ASSERT_EQ(dos::_mkdir("E:\\SUB"), 0);
+    EXPECT_EQ(put(file.c_str(), "x"), taken);
+    EXPECT_EQ(dos::_mkdir(dir.c_str()), taken ? 0 : -1);
+    if (!taken) {
+      EXPECT_EQ(dos::_doserrno, dos::ERROR_PATH_NOT_FOUND);
+      ASSERT_TRUE(put("E:\\OLD.TXT", "old"));
+      EXPECT_EQ(dos::rename("E:\\OLD.TXT", file.c_str()), -1);
+      EXPECT_EQ(dos::_doserrno, dos::ERROR_PATH_NOT_FOUND);
+      ASSERT_EQ(dos::remove("E:\\OLD.TXT"), 0);
+    }
+    EXPECT_EQ(listing("E:\\*.*", 0), taken ? std::set<std::string>{c.stored} : std::set<std::string>{});
+    if (taken) {
+      EXPECT_EQ(get(file.c_str()), "x");
+      EXPECT_EQ(dos::remove(file.c_str()), 0);
+      EXPECT_EQ(dos::_rmdir(dir.c_str()), 0);
+    }
+    ASSERT_EQ(dos::_rmdir("E:\\SUB"), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, DosDrives, ::testing::ValuesIn(kinds()),

@@ -33,6 +33,7 @@ const NameCase name_cases[] = {
     {"invalid characters become _", {"a+b=c.txt"}, {"A_B_C~1.TXT"}},
     {"brackets and comma", {"x[1],y.txt"}, {"X_1__Y~1.TXT"}},
     {"non-ASCII sequence becomes one _", {"\xc3\xbc" "ber.txt"}, {"_BER~1.TXT"}},
+    {"code page bytes are no host name", {"\x82T\x82.DOC"}, {"_T_~1.DOC"}},
     {"leading point: hidden host file", {".profile"}, {"PROFIL~1"}},
     {"leading point with extension", {".config.ini"}, {"CONFIG~1.INI"}},
     {"trailing point", {"name."}, {"NAME~1"}},

@@ -3,24 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <ctime>
+
+#include "platform/dos/dos_name.h"
 
 namespace dos::fat::detail {
 namespace {
 
 std::uint8_t upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
-
-struct ValidTable {
-  bool valid[256] = {};
-  constexpr ValidTable() {
-    for (int c = 0x20; c < 256; ++c) valid[c] = true;
-    for (const char* p = "\"*+,./:;<=>?[\\]| "; *p; ++p) valid[static_cast<unsigned char>(*p)] = false;
-  }
-};
-constexpr ValidTable kValid;
-
-bool valid_char(std::uint8_t c) { return kValid.valid[c]; }
 
 }  // namespace
 
@@ -30,22 +20,11 @@ bool to_short_name(const std::string& name, std::uint8_t out[11]) {
     std::memcpy(out, name.data(), name.size());
     return true;
   }
-  std::size_t dot = name.find('.');
-  std::string_view whole(name);
-  std::string_view base = dot == std::string::npos ? whole : whole.substr(0, dot);
-  std::string_view ext = dot == std::string::npos ? std::string_view() : whole.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string::npos && ext.empty()) return false;
-  for (std::size_t i = 0; i < base.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(base[i]);
-    if (!valid_char(c)) return false;
-    out[i] = upper(c);
-  }
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(ext[i]);
-    if (!valid_char(c)) return false;
-    out[8 + i] = upper(c);
-  }
+  // A FAT image stores the code page's characters as they are.
+  dos::detail::NameParts parts;
+  if (!dos::detail::split_name(name, dos::detail::NameChars::code_page, &parts)) return false;
+  for (std::size_t i = 0; i < parts.base.size(); ++i) out[i] = upper(static_cast<std::uint8_t>(parts.base[i]));
+  for (std::size_t i = 0; i < parts.ext.size(); ++i) out[8 + i] = upper(static_cast<std::uint8_t>(parts.ext[i]));
   if (out[0] == dirent::deleted) out[0] = dirent::e5_escape;
   return true;
 }

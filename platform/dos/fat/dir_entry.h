@@ -36,7 +36,8 @@ inline constexpr std::uint8_t kVolume = 0x08;
 inline constexpr std::uint8_t kDirectory = 0x10;
 inline constexpr std::uint8_t kArchive = 0x20;
 
-// "NAME.EXT" to the 11-byte form. False when it is not a valid 8.3 name.
+// "NAME.EXT" to the 11-byte form. False when it is not a valid 8.3 name
+// (platform/dos/dos_name.h: code page characters included).
 // "." and ".." are accepted (as the entries of a subdirectory).
 bool to_short_name(const std::string& name, std::uint8_t out[11]);
 // The 11-byte form as DOS shows it: "NAME.EXT", upper case. A volume label

@@ -55,8 +55,9 @@ std::shared_ptr<dos::detail::Drive> open_folder(const std::string& root,
 // order given), its DOS name.
 std::vector<std::pair<std::string, std::string>> dos_names(const std::vector<std::string>& host_names);
 
-// True when `name` is a valid 8.3 DOS name (either case): 1-8 characters, then
-// optionally a point and 1-3 characters, all of them characters DOS allows.
+// True when `name` is a valid 8.3 DOS name (either case) that a host folder
+// takes: 1-8 characters, then optionally a point and 1-3 characters, all of
+// them portable characters (platform/dos/dos_name.h; no code page bytes).
 bool is_valid_83(std::string_view name);
 
 namespace detail {

@@ -14,30 +14,23 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/dos/dos_name.h"
 #include "platform/dos/hostdir/hostdir.h"
 
 namespace dos::hostdir {
 namespace {
 
-// Characters DOS allows in a name besides letters and digits.
-bool is_dos_char(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= 'a' && c <= 'z') return true;
-  if (c >= '0' && c <= '9') return true;
-  switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
-    case '-': case '@': case '^': case '_': case '`': case '{': case '}': case '~':
-      return true;
-    default:
-      return false;
-  }
-}
+// Host names are UTF-8: a host folder's names hold only the characters every
+// drive takes (platform/dos/dos_name.h says why).
+constexpr dos::detail::NameChars kHostNames = dos::detail::NameChars::portable;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_dos_char(unsigned char c) { return dos::detail::name_char(c, kHostNames); }
+
+using dos::detail::upper_char;
 
 std::string upper_of(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = upper(c);
+  for (char& c : out) c = upper_char(c);
   return out;
 }
 
@@ -53,7 +46,7 @@ std::string alias_part(std::string_view s, std::size_t limit) {
       while (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) ++i;
       out += '_';
     } else if (is_dos_char(c)) {
-      out += upper(static_cast<char>(c));
+      out += upper_char(static_cast<char>(c));
     } else {
       out += '_';
     }
@@ -91,18 +84,7 @@ std::string alias_text(const Basis& b, unsigned n) {
 
 }  // namespace
 
-bool is_valid_83(std::string_view name) {
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base)
-    if (!is_dos_char(static_cast<unsigned char>(c))) return false;
-  for (char c : ext)
-    if (!is_dos_char(static_cast<unsigned char>(c))) return false;
-  return true;
-}
+bool is_valid_83(std::string_view name) { return dos::detail::split_name(name, kHostNames); }
 
 std::vector<std::pair<std::string, std::string>> dos_names(const std::vector<std::string>& host_names) {
   std::vector<std::size_t> order(host_names.size());
