@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
 #include "vrlite/app/main_window.h"
+#include "vrlite/app/status_list.h"
 #include "vrlite/config/config_records.h"
 #include "vrlite/fs/pump.h"
 
@@ -16,6 +17,7 @@ int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   configRoot = nullptr;
   currentDisk = 0;
   statusWindow = nullptr;
+  linesListed = 0;
   mainWindow = nullptr;
   cancelFlag = 0;
   if (dos::_getcwd(programDirectory, PATH_SIZE) == nullptr) programDirectory[0] = 0;

@@ -67,3 +67,14 @@
 #define IDC_PURGE_DATE2_PM 985
 // The path being scanned in the preview's scanning window.
 #define IDC_SCANNING_PATH 416
+
+// The Cancel button of the status windows (command 15).
+#define IDC_CANCEL 15
+
+// Purge Status (PRGINFO)
+#define IDC_PURGE_SEARCHING 101
+#define IDC_PURGE_PATH 910
+#define IDC_PURGE_COUNT_LABEL 315
+#define IDC_PURGE_COUNT 409
+#define IDC_PURGE_LIST_LABEL 352
+#define IDC_PURGE_LIST 324

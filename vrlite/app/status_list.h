@@ -1,0 +1,15 @@
+// The list of a status window that shows the last few files a run handled,
+// newest at the bottom. One line count serves whichever such list is on
+// screen: the backup's, the purge's or the move's.
+#pragma once
+
+#include "platform/win/windows.h"
+
+// Lines the status list on screen holds. A run sets it to 0 when it opens its
+// status window; a run inside another run (the purge of a diskette during a
+// backup) keeps the outer value and puts it back afterwards.
+extern short linesListed;
+
+// Appends text as the bottom line of list list_id of status; when the list
+// already holds `most` lines, its top line goes first.
+void list_status_line(HWND status, int list_id, const char* text, int most);
