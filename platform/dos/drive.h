@@ -144,6 +144,7 @@ void set_eject_handler(std::function<void(char drive_letter)> handler);
 // The Windows directory ("C:\WINDOWS") and the program's directory, for
 // GetWindowsDirectory, GetSystemDirectory (WINDOWS\SYSTEM) and OpenFile's search.
 void set_directories(const std::string& windows, const std::string& program);
+std::string program_directory();  // as set ("C:\\DIR"); "C:\\" before it is
 
 // The machine's clock behind the system date and time (_dos_getdate,
 // _dos_gettime). By default it is the host's local time; set_clock makes it

@@ -36,7 +36,7 @@ struct State {
   std::function<void(char)> eject;
   FaultCounters faults;
   std::string windows = "C:\\WINDOWS";
-  std::string program = "C:\\VRLITE";
+  std::string program = "C:\\";
   std::string path;  // the DOS environment's PATH ("" when unset)
 };
 State& state();

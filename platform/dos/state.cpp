@@ -73,6 +73,8 @@ void set_directories(const std::string& windows, const std::string& program) {
   state().program = program;
 }
 
+std::string program_directory() { return state().program; }
+
 void set_search_path(const std::string& path) { state().path = path; }
 
 void set_fault_plan(const FaultPlan& plan) {

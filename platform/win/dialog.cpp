@@ -32,17 +32,40 @@ void set_dialog_focus(HWND control) {
   if (code & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, -1);
 }
 
-// Re-enables what a modal loop disabled, on every way out of it.
-struct ModalGuard {
-  HWND dialog;
-  std::vector<HWND> disabled;
+// What a modal window disables while it runs: the top-level window of its
+// owner, or with task modality every enabled top-level window. Disabled when
+// the guard is made (before the window, as Windows does), enabled again with
+// the window destroyed on every way out: the window could not be made, it
+// ended or was destroyed, WM_QUIT came, or the front end threw.
+class ModalGuard {
+ public:
+  ModalGuard(HWND owner, Modality modality) {
+    if (modality == Modality::task) {
+      for (HWND h : std::vector<HWND>(kernel().top_level)) disable(h);
+    } else if (owner) {
+      disable(top_level_of(owner));
+    }
+  }
   ~ModalGuard() {
     try {
       for (HWND h : disabled)
         if (find_window(h)) EnableWindow(h, TRUE);
-      if (find_window(dialog)) DestroyWindow(dialog);
+      if (dialog && find_window(dialog)) DestroyWindow(dialog);
     } catch (...) {
       // Unwinding already: the program run is being torn down.
+    }
+  }
+  ModalGuard(const ModalGuard&) = delete;
+  ModalGuard& operator=(const ModalGuard&) = delete;
+
+  HWND dialog = nullptr;
+  std::vector<HWND> disabled;
+
+ private:
+  void disable(HWND h) {
+    if (h && IsWindowEnabled(h)) {
+      EnableWindow(h, FALSE);
+      disabled.push_back(h);
     }
   }
 };
@@ -88,7 +111,7 @@ HWND create_dialog_indirect(const res::DialogTemplate& tpl, HWND owner, DLGPROC 
   k.creating_dialog = true;
   HWND hwnd = CreateWindowEx(ex_style, cls.c_str(), tpl.caption ? tpl.caption : "", style, x + r.left, y + r.top,
                              r.right - r.left, r.bottom - r.top, child ? owner : top_owner,
-                             child ? nullptr : menu, reinterpret_cast<HINSTANCE>(0x1000), nullptr);
+                             child ? nullptr : menu, kProgramInstance, nullptr);
   k.creating_dialog = false;
   if (!hwnd) {
     if (menu) DestroyMenu(menu);
@@ -107,7 +130,7 @@ HWND create_dialog_indirect(const res::DialogTemplate& tpl, HWND owner, DLGPROC 
     HWND control = CreateWindowEx(c.ex_style | WS_EX_NOPARENTNOTIFY, c.class_name ? c.class_name : "STATIC",
                                   c.text ? c.text : "", c.style | WS_CHILD, du_x(c.x), du_y(c.y), du_x(c.cx),
                                   du_y(c.cy), hwnd, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)),
-                                  reinterpret_cast<HINSTANCE>(0x1000), nullptr);
+                                  kProgramInstance, nullptr);
     if (!control) {
       DestroyWindow(hwnd);
       return nullptr;
@@ -143,15 +166,14 @@ HWND create_dialog(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC proc, LP
   return create_dialog_indirect(*tpl, owner, proc, param, modal);
 }
 
-// Runs the modal loop of a dialog until EndDialog. Returns its result, or -1
-// when the loop ended another way (the dialog was destroyed, WM_QUIT came,
-// which is posted again for the outer loop).
-int run_modal_loop(HWND dialog, HWND owner, std::vector<HWND> disabled_extra) {
-  ModalGuard guard{dialog, std::move(disabled_extra)};
-  if (owner && find_window(owner) && IsWindowEnabled(owner)) {
-    EnableWindow(owner, FALSE);
-    guard.disabled.push_back(owner);
-  }
+int run_modal(const res::DialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM param, Modality modality,
+              const std::function<void(HWND)>& made) {
+  ModalGuard guard(owner, modality);
+  guard.dialog = create_dialog_indirect(tpl, owner, proc, param, true);
+  const HWND dialog = guard.dialog;
+  if (!dialog) return -1;
+  if (made) made(dialog);
+  // EndDialog enables them at once, so that the owner becomes active again.
   Window* d = find_window(dialog);
   if (d && d->dialog) d->dialog->disabled = guard.disabled;
   // A dialog that ended during WM_INITDIALOG is never shown.
@@ -205,36 +227,17 @@ LONG GetDialogBaseUnits() { return MAKELONG(kCharWidth, kCharHeight); }
 
 BOOL MapDialogRect(HWND, LPRECT rect) {
   if (!rect) return FALSE;
-  rect->left = rect->left * kCharWidth / 4;
-  rect->right = rect->right * kCharWidth / 4;
-  rect->top = rect->top * kCharHeight / 8;
-  rect->bottom = rect->bottom * kCharHeight / 8;
+  rect->left = du_x(rect->left);
+  rect->right = du_x(rect->right);
+  rect->top = du_y(rect->top);
+  rect->bottom = du_y(rect->bottom);
   return TRUE;
 }
 
-int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM param) {
+int DialogBoxParam(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM param) {
   const res::DialogTemplate* tpl = find_dialog_template(template_name);
   if (!tpl) return -1;
-  // The owner is disabled before the dialog is made, as Windows does.
-  HWND top = owner ? top_level_of(owner) : nullptr;
-  std::vector<HWND> disabled;
-  if (top && IsWindowEnabled(top)) {
-    EnableWindow(top, FALSE);
-    disabled.push_back(top);
-  }
-  HWND dialog = nullptr;
-  try {
-    dialog = create_dialog_indirect(*tpl, owner, proc, param, true);
-  } catch (...) {
-    for (HWND h : disabled) EnableWindow(h, TRUE);
-    throw;
-  }
-  (void)instance;
-  if (!dialog) {
-    for (HWND h : disabled) EnableWindow(h, TRUE);
-    return -1;
-  }
-  return run_modal_loop(dialog, nullptr, std::move(disabled));
+  return run_modal(*tpl, owner, proc, param, Modality::owner);
 }
 
 int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
@@ -277,7 +280,6 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return handled;  // FALSE: the procedure set the focus itself
     if (handled) {
       switch (message) {
-        case WM_INITDIALOG:
         case WM_CTLCOLOR:
         case WM_VKEYTOITEM:
         case WM_CHARTOITEM:

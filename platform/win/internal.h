@@ -305,13 +305,28 @@ HWND create_dialog(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC
                    bool modal);
 HWND create_dialog_indirect(const res::DialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM param,
                             bool modal, const std::string& class_override = {});
-int run_modal_loop(HWND dialog, HWND owner, std::vector<HWND> disabled_extra = {});
+// Who a modal window disables while it runs: its owner's top-level window,
+// or every top-level window (MB_TASKMODAL).
+enum class Modality { owner, task };
+// The one modal routine of DialogBox, DialogBoxParam and MessageBox: makes
+// the window from its template (disabling first, see Modality), calls `made`
+// with it, shows it unless it ended during WM_INITDIALOG, and runs its loop
+// until EndDialog. What it disabled is enabled again and the window destroyed
+// on every way out. Returns the EndDialog result, or -1 when the window could
+// not be made or its loop ended another way (the window was destroyed, or
+// WM_QUIT came, which is posted again for the outer loop).
+int run_modal(const res::DialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM param, Modality modality,
+              const std::function<void(HWND)>& made = {});
 bool is_dialog(const Window& w);
 void install_critical_error_handler();
 
 // Edit and list internals the front end reads.
 std::string edit_display_text(const Window& w);
 int dir_list(HWND list, UINT attributes, const char* path_spec);  // LB_DIR
+
+// The handle of the program's instance (its one module): what GetModuleHandle
+// answers and what dialogs and their controls are made with.
+inline const HINSTANCE kProgramInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x1000));
 
 // The instance link's stand-in window.
 inline const HWND kInstanceLinkWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xFFFF0001u));

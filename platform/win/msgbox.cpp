@@ -188,36 +188,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
   // Who is disabled meanwhile: the owner, or with MB_TASKMODAL every top-level window.
   HWND top = owner ? top_level_of(owner) : nullptr;
-  std::vector<HWND> disabled;
-  if ((type & MB_MODEMASK) == MB_TASKMODAL) {
-    for (HWND h : std::vector<HWND>(k.top_level))
-      if (IsWindowEnabled(h)) {
-        EnableWindow(h, FALSE);
-        disabled.push_back(h);
-      }
-  } else if (top && IsWindowEnabled(top)) {
-    EnableWindow(top, FALSE);
-    disabled.push_back(top);
-  }
-  HWND box = nullptr;
-  try {
-    box = create_dialog_indirect(tpl, top, message_box_proc, 0, true);
-  } catch (...) {
-    for (HWND h : disabled) EnableWindow(h, TRUE);
-    throw;
-  }
-  if (!box) {
-    for (HWND h : disabled) EnableWindow(h, TRUE);
-    return 0;
-  }
-  if (Window* w = find_window(box)) {
-    w->is_message_box = true;
-    w->system_modal = system_modal;
-    w->mb_icon = icon;
-    if (has_icon) SendDlgItemMessage(box, kIconId, STM_SETICON,
-                                     reinterpret_cast<WPARAM>(system_icon(icon)), 0);
-  }
-  int result = run_modal_loop(box, nullptr, std::move(disabled));
+  Modality modality = (type & MB_MODEMASK) == MB_TASKMODAL ? Modality::task : Modality::owner;
+  int result = run_modal(tpl, top, message_box_proc, 0, modality, [&](HWND box) {
+    if (Window* w = find_window(box)) {
+      w->is_message_box = true;
+      w->system_modal = system_modal;
+      w->mb_icon = icon;
+      if (has_icon) SendDlgItemMessage(box, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(system_icon(icon)), 0);
+    }
+  });
   return result < 0 ? 0 : result;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/win/exec.h"
 #include "platform/win/internal.h"
 
@@ -153,9 +153,8 @@ int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
   auto* r = kernel().resources;
   std::string program = r && r->program ? upper(r->program) : "PROGRAM";
-  char dir[128] = "C:\\";
-  if (!dos::_getcwd(dir, sizeof dir)) std::strcpy(dir, "C:\\");
-  std::string path = dir;
+  // The program lives in its directory, whatever the current one is now.
+  std::string path = dos::detail::program_directory();
   if (path.empty() || path.back() != '\\') path += '\\';
   path += program.substr(0, 8) + ".EXE";
   std::size_t n = std::min<std::size_t>(path.size(), static_cast<std::size_t>(size - 1));
@@ -164,7 +163,7 @@ int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
   return static_cast<int>(n);
 }
 
-HINSTANCE GetModuleHandle(LPCSTR) { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x1000)); }
+HINSTANCE GetModuleHandle(LPCSTR) { return kProgramInstance; }
 
 // Windows 3.10 (low word: major 3, minor 10) on MS-DOS 5.00 (high word).
 DWORD GetVersion() { return 0x05000A03u; }

@@ -182,11 +182,20 @@ TEST_F(WinDialog, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
-TEST_F(WinDialog, MissingTemplatesFailWithoutDisablingTheOwner) {
+BOOL destroys_itself(HWND hwnd, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) DestroyWindow(hwnd);
+  return FALSE;
+}
+
+TEST_F(WinDialog, DialogsThatCannotBeMadeLeaveTheOwnerEnabled) {
   HWND owner = make_logging_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   EXPECT_EQ(DialogBox(instance, "NOSUCH", owner, logging_dialog), -1);
   EXPECT_EQ(CreateDialog(instance, "NOSUCH", owner, logging_dialog), nullptr);
   EXPECT_TRUE(IsWindowEnabled(owner));
+  // Made, then gone before its loop: the owner was disabled meanwhile.
+  EXPECT_EQ(DialogBox(instance, "TESTDLG", owner, destroys_itself), -1);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(win::frontend::window_tree().size(), 1u);
 }
 
 TEST_F(WinDialog, DialogUnitsUseTheSystemFontBaseUnits) {

@@ -1,5 +1,11 @@
 // The smaller services: atoms, strings, icons, cursors, metrics and device
-// capabilities, WinHelp, WinExec and the version.
+// capabilities, the module's file name, WinHelp, WinExec and the version.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/dos/drive.h"
+#include "platform/dos/hostdir/hostdir.h"
 #include "platform/win/exec.h"
 #include "platform/win/help.h"
 #include "tests/win/support.h"
@@ -104,6 +110,25 @@ TEST_F(WinKernel, MetricsComeFromTheScreen) {
   win::frontend::begin_program(test_resources(), 800, 600, 1 << 20);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
   EXPECT_EQ(GetDeviceCaps(nullptr, VERTRES), 600);
+}
+
+// The program's file is in its directory, whatever the current directory.
+TEST_F(WinKernel, ModuleFileNameIsInTheProgramDirectory) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("win_module_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "PROG");
+  std::filesystem::create_directories(root / "DATA");
+  dos::detail::mount('C', dos::hostdir::open_folder(root.string()));
+  dos::detail::set_directories("C:\\WINDOWS", "C:\\PROG");
+  dos::detail::reset_state('C', "C:\\DATA");
+  char name[80];
+  EXPECT_EQ(GetModuleFileName(instance, name, sizeof name), 19);
+  EXPECT_STREQ(name, "C:\\PROG\\WINTEST.EXE");
+  EXPECT_EQ(GetModuleFileName(instance, name, 8), 7);
+  EXPECT_STREQ(name, "C:\\PROG");
+  dos::detail::reset_state('C', "");
+  dos::detail::unmount_all();
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(WinKernel, HelpAndExecGoToTheirHandlers) {
