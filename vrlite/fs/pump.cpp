@@ -10,15 +10,20 @@ namespace {
 MSG pumpMessage;
 }
 
+bool pump_one_message() {
+  if (!PeekMessage(&pumpMessage, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (pumpMessage.message == WM_QUIT) {
+    // Not ours to take: the main loop must still see it and end the program.
+    PostQuitMessage(static_cast<int>(pumpMessage.wParam));
+    return false;
+  }
+  if (pumpMessage.message == WM_COMMAND && LOWORD(pumpMessage.wParam) == CANCEL_COMMAND) cancelFlag = 1;
+  TranslateMessage(&pumpMessage);
+  DispatchMessage(&pumpMessage);
+  return true;
+}
+
 void pump_messages() {
-  while (PeekMessage(&pumpMessage, nullptr, 0, 0, PM_REMOVE)) {
-    if (pumpMessage.message == WM_QUIT) {
-      // Not ours to take: the main loop must still see it and end the program.
-      PostQuitMessage(static_cast<int>(pumpMessage.wParam));
-      return;
-    }
-    if (pumpMessage.message == WM_COMMAND && LOWORD(pumpMessage.wParam) == CANCEL_COMMAND) cancelFlag = 1;
-    TranslateMessage(&pumpMessage);
-    DispatchMessage(&pumpMessage);
+  while (pump_one_message()) {
   }
 }

@@ -10,3 +10,8 @@ inline constexpr int CANCEL_COMMAND = 15;
 
 // Handles every message waiting for the program, then returns.
 void pump_messages();
+
+// Handles one waiting message the way pump_messages does (a Cancel command
+// sets cancelFlag). True when one was handled; false when none was waiting,
+// or only the quit message, which is left for the main loop.
+bool pump_one_message();
