@@ -38,14 +38,26 @@ BOOL CALLBACK opening_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   return dialogProc(dialog, message, wParam, lParam);
 }
 
+LRESULT CALLBACK path_log_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT && lParam != 0) pathLog.push_back(reinterpret_cast<const char*>(lParam));
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
 int PASCAL test_main(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   hInstance = instance;
+  pathLog.clear();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = path_log_proc;
+  wc.hInstance = instance;
+  wc.lpszClassName = "PathLog";
+  if (RegisterClass(&wc) == 0) return 90;
   return DialogBox(instance, dialogName, nullptr, opening_proc);
 }
 
 }  // namespace
 
 HWND openDialog = nullptr;
+std::vector<std::string> pathLog;
 
 machine::Program program(const char* dialog_name, DLGPROC proc) {
   dialogName = dialog_name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/machine/program.h"
 #include "platform/win/windows.h"
@@ -17,6 +18,10 @@ machine::Program program(const char* dialog_name, DLGPROC proc);
 
 // The dialog that is open, or null.
 extern HWND openDialog;
+
+// Every text a "PathLog" control was given (the scanning window's 416), in
+// order; cleared when the program starts.
+extern std::vector<std::string> pathLog;
 
 // Hooks for the scripts: "focus-N" waits until control N of the open dialog
 // has the focus; "all-N" until it has the focus with its whole text
