@@ -27,6 +27,9 @@ char bufTmp[TMP_SIZE];
 namespace {
 
 const char* const MAIN_CLASS = "wsInstallClass";
+// The program ends by returning from WinMain: the main window's destruction
+// then posts no quit message (Program Manager may go on after it).
+BOOL fEnding = FALSE;
 
 void startup_box(UINT id) {
   char text[512];
@@ -62,6 +65,7 @@ long available_space() {
 }
 
 void end_main_window() {
+  fEnding = TRUE;
   close_progress_now();
   DDEEND();
   if (hwndWS && IsWindow(hwndWS)) DestroyWindow(hwndWS);
@@ -84,7 +88,7 @@ LRESULT CALLBACK APPWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_DESTROY:
       if (hwnd == hwndWS) hwndWS = nullptr;
-      PostQuitMessage(0);
+      if (!fEnding) PostQuitMessage(0);
       return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
@@ -143,6 +147,7 @@ int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   pinfDefault = nullptr;
   szSetupPath[0] = 0;
   pErrMsg = nullptr;
+  fEnding = FALSE;
   reset_yield();
   if (!AppInit(instance, previous)) {
     end_main_window();

@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/child_programs.h"
 #include "platform/ui/instance.h"
 #include "platform/ui/launch_options.h"
 #include "platform/ui/program_start.h"
@@ -78,6 +79,7 @@ int launch(int argc, char** argv, const machine::Program& program) {
   bool loaded = options.machine.empty() ? machine::load_default(m, error) : machine::load(options.machine, m, error);
   if (!loaded) return fail(program, error);
   if (program.start) m.start = program.start;
+  if (!options.start.empty()) m.start = options.start;
   if (!machine::start(m, error)) return fail(program, error);
 
   detail::InstanceLock lock;
@@ -92,6 +94,16 @@ int launch(int argc, char** argv, const machine::Program& program) {
 
   put_shipped_files(program, m.start);
   shell::install_help();
+  // Programs this one starts (Program Manager's items) run on the same machine
+  // under the same kind of front end.
+  detail::ChildLaunch children;
+  children.machine_file = m.file;
+  children.script = options.front == detail::LaunchOptions::Front::script;
+  children.open_browser = options.open_browser;
+  children.scripts = options.child_scripts;
+  detail::set_child_launch(children);
+  shell::install_program_manager();
+  shell::set_program_starter(detail::start_child);
 
   HINSTANCE handle = win::frontend::begin_program(program.resources, m.screen_width, m.screen_height, m.memory);
   int code = 0;
@@ -131,6 +143,8 @@ int launch(int argc, char** argv, const machine::Program& program) {
   }
   win::frontend::end_program();
   lock.stop();
+  // The machine's session lasts while a program started from this one runs.
+  detail::wait_children(std::cerr);
   return code;
 }
 

@@ -1,6 +1,7 @@
 // Parsing of the launcher's options.
 #include "platform/ui/launch_options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -71,6 +72,25 @@ bool parse_launch_options(int argc, char** argv, LaunchOptions& out, std::string
       }
       out.port = static_cast<int>(port);
       port_given = true;
+    } else if (arg == "--start") {
+      if (!take_value(v)) return false;
+      std::string dir(v);
+      if (dir.size() < 3 || !std::isalpha(static_cast<unsigned char>(dir[0])) || dir[1] != ':' || dir[2] != '\\' ||
+          dir.size() > 66) {
+        error = "option --start takes a DOS directory such as C:\\VRLITE, not '" + dir + "'";
+        return false;
+      }
+      for (char& c : dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out.start = dir;
+    } else if (arg == "--child-script") {
+      if (!take_value(v)) return false;
+      std::string text(v);
+      std::size_t eq = text.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) {
+        error = "option --child-script takes PROGRAM=FILE, not '" + text + "'";
+        return false;
+      }
+      out.child_scripts[text.substr(0, eq)] = text.substr(eq + 1);
     } else if (arg == "--no-browser" && !has_value) {
       out.open_browser = false;
     } else if ((arg == "--help" || arg == "-h") && !has_value) {
@@ -99,11 +119,15 @@ bool parse_launch_options(int argc, char** argv, LaunchOptions& out, std::string
 std::string launch_usage(const char* program) {
   return std::string("usage: ") + program +
          " [--machine FILE] [--ui web|script] [--script FILE] [--port N] [--no-browser]\n"
+         "       [--start DIR] [--child-script PROGRAM=FILE]\n"
          "  --machine FILE  the machine file (default: the default machine)\n"
          "  --ui web        serve the screen on 127.0.0.1 and open it in a browser (default)\n"
          "  --ui script     run unattended from a script (--script FILE)\n"
          "  --port N        the page's port (default: a free one)\n"
-         "  --no-browser    only print the page's address\n";
+         "  --no-browser    only print the page's address\n"
+         "  --start DIR     the DOS directory current at start (default: the machine's)\n"
+         "  --child-script PROGRAM=FILE\n"
+         "                  a program started from this one (Program Manager) runs under FILE\n";
 }
 
 }  // namespace ui::detail

@@ -2,6 +2,7 @@
 // an unattended run, the page's port and whether to open a browser.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace ui::detail {
@@ -13,6 +14,10 @@ struct LaunchOptions {
   int port = 0;         // 0: a free port
   bool open_browser = true;
   bool help = false;    // --help: print the usage and end
+  std::string start;    // --start DIR: the DOS directory current at start instead of the machine's
+  // --child-script PROGRAM=FILE: a machine program this one starts (WinExec
+  // of its program file) runs under that script.
+  std::map<std::string, std::string> child_scripts;
 };
 
 // Parses argv[1..argc-1]. On error returns false with a message naming the

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/machine/machine.h"
+#include "platform/shell/shell.h"
 #include "platform/win/frontend.h"
 
 namespace ui::detail {
@@ -16,6 +17,8 @@ std::mutex start_mutex;
 HINSTANCE start_instance = nullptr;
 HINSTANCE start_previous = nullptr;
 std::string address;
+bool ended = false;
+int ended_code = 0;
 
 }  // namespace
 
@@ -44,8 +47,26 @@ int run_win_main(const machine::Program& program) {
     const machine::Machine& m = machine::current();
     instance = win::frontend::begin_program(program.resources, m.screen_width, m.screen_height, m.memory);
   }
+  {
+    std::lock_guard lock(start_mutex);
+    ended = false;
+  }
   char command_line[1] = {0};
-  return program.win_main(instance, previous, command_line, show_normal);
+  int code = program.win_main(instance, previous, command_line, show_normal);
+  {
+    std::lock_guard lock(start_mutex);
+    ended = true;
+    ended_code = code;
+  }
+  // Program Manager, when the program started it, stays until it is closed.
+  shell::run_session();
+  return code;
+}
+
+bool main_ended(int* exit_code) {
+  std::lock_guard lock(start_mutex);
+  if (ended && exit_code) *exit_code = ended_code;
+  return ended;
 }
 
 void set_page_address(const std::string& page) {

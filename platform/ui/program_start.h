@@ -26,6 +26,11 @@ HINSTANCE previous_instance();
 // a fresh program.
 int run_win_main(const machine::Program& program);
 
+// Whether the program's WinMain has returned (and with which exit code) while
+// the shell goes on (Program Manager started by the program); reset by each
+// run_win_main.
+bool main_ended(int* exit_code);
+
 // The web front end records its page address here (with the secret); the
 // launcher hands it to a second start of the program.
 void set_page_address(const std::string& address);

@@ -406,9 +406,17 @@ class Runner : public fe::FrontEnd {
         why = "the hook is not done";
         return hook->second(context) ? Outcome::done : Outcome::wait;
       }
-      case Op::end:
+      case Op::end: {
+        // WinMain may have returned while Program Manager, which it started, goes on.
+        int code = 0;
+        if (ui::detail::main_ended(&code)) {
+          if (code == s.code) return Outcome::done;
+          why = "the program ended with exit code " + std::to_string(code) + ", expected " + std::to_string(s.code);
+          return Outcome::fail;
+        }
         why = "the program is still running";
         return Outcome::wait;
+      }
       case Op::timeout:
       case Op::when:
         return Outcome::done;
