@@ -48,12 +48,19 @@ int insert_at(Window& w, int index, const std::string& text, LPARAM data) {
   return index;
 }
 
+// Case-blind, folded to lower case so that "[dir]" sorts before names, as in
+// Windows; a drive of a directory listing ("[-a-]") comes after the directories.
+std::string sort_key(const std::string& text) {
+  std::string key = lower(text);
+  if (key.size() == 5 && key[0] == '[' && key[1] == '-' && key[3] == '-' && key[4] == ']') key[1] = '\x7f';
+  return key;
+}
+
 int sorted_position(const Window& w, const std::string& text) {
   const auto& items = w.list.items;
-  // Case-blind, folded to lower case so that "[dir]" sorts before names, as in Windows.
-  std::string key = lower(text);
+  std::string key = sort_key(text);
   int i = 0;
-  while (i < static_cast<int>(items.size()) && lower(items[static_cast<std::size_t>(i)]) <= key) ++i;
+  while (i < static_cast<int>(items.size()) && sort_key(items[static_cast<std::size_t>(i)]) <= key) ++i;
   return i;
 }
 

@@ -166,8 +166,8 @@ TEST_F(WinDirList, FilesDirectoriesAndDrives) {
 
   char dirs[80] = "*.TXT";
   ASSERT_TRUE(DlgDirList(dlg, dirs, 655, 0, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE));
-  EXPECT_EQ(items(GetDlgItem(dlg, 655)), (std::vector<std::string>{"[-c-]", "[..]", "[other]", "[sub]"}))
-      << "directories whatever the pattern, no files";
+  EXPECT_EQ(items(GetDlgItem(dlg, 655)), (std::vector<std::string>{"[..]", "[other]", "[sub]", "[-c-]"}))
+      << "directories whatever the pattern, then the drives, no files";
 
   char empty_dir[80] = "C:\\DATA\\SUB\\*.*";
   EXPECT_TRUE(DlgDirList(dlg, empty_dir, 670, 675, 0)) << "an empty directory lists nothing, without failing";
