@@ -37,3 +37,7 @@ int draw_bitmap(HDC dc, HBITMAP bitmap, int x, int y);
 // programDirectory, a backslash and name into out (PATH_SIZE bytes); FALSE
 // when that would not fit.
 BOOL program_file_path(LPSTR out, LPCSTR name);
+
+// Opens vrlite.hlp in the program directory at a context number (a dialog's
+// Help button).
+void open_help_topic(HWND owner, DWORD context);

@@ -78,3 +78,30 @@
 #define IDC_PURGE_COUNT 409
 #define IDC_PURGE_LIST_LABEL 352
 #define IDC_PURGE_LIST 324
+
+// DIRVIEW: the Navigate dialog; PASTE: its question about a chosen file.
+#define IDC_NAV_FILENAME 650
+#define IDC_NAV_DIRECTORY 675
+#define IDC_NAV_NETWORK 690
+#define IDC_NAV_FILES 670
+#define IDC_NAV_DIRECTORIES 655
+#define IDC_NAV_OK 680
+#define IDC_NAV_CANCEL 15
+#define IDC_NAV_HELP 110
+#define IDC_PASTE_QUESTION 306
+#define IDC_PASTE_FILENAME 302
+#define IDC_PASTE_EXTENSION 304
+
+// VRWNOTLIST: the exclusion list; VRWHATNOT: one exclusion.
+#define IDC_WNOT_LIST 398
+#define IDC_WNOT_ADD 60
+#define IDC_WNOT_DELETE 65
+#define IDC_WNOT_EDIT 71
+#define IDC_WNOT_OK 20
+#define IDC_WNOT_HELP 110
+#define IDC_WHATNOT_PATTERN 430
+#define IDC_WHATNOT_EXCLUDE 445
+#define IDC_WHATNOT_COMMENT 410
+#define IDC_WHATNOT_OK 20
+#define IDC_WHATNOT_CANCEL 15
+#define IDC_WHATNOT_HELP 110
