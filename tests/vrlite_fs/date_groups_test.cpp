@@ -119,7 +119,7 @@ TEST_F(DateGroups, EachFailedCheckSaysWhyAndPlacesTheCaret) {
 TEST_F(DateGroups, RowsAndMeaningsGiveTheWindow) {
   ASSERT_TRUE(m.ok()) << m.error();
   const Case cases[] = {
-      {"nothing typed", "DATEPURGE", "", "expect 500 \"newer none older none\"\n"},
+      {"nothing typed, a button checked", "DATEPURGE", "check 980 on\n", "expect 500 \"newer none older none\"\n"},
       {"purge: older than, date only", "DATEPURGE", "type 940 \"1\"\ntype 950 \"31\"\ntype 960 \"93\"\n",
        "expect 500 \"newer none older 01/31/1993 00:00\"\n"},
       {"purge: both, times with their own buttons", "DATEPURGE",
