@@ -47,11 +47,15 @@ enum Error : int {
   ERROR_LOCK_VIOLATION = 33,
   ERROR_WRONG_DISK = 34,
   ERROR_HANDLE_DISK_FULL = 39,
-  ERROR_BAD_NETPATH = 53,
+  ERROR_BAD_NETPATH = 53,      // network path (server) not found
+  ERROR_DEV_NOT_EXIST = 55,    // network device no longer exists (connection lost)
   ERROR_NETWORK_ACCESS_DENIED = 65,
-  ERROR_BAD_NET_NAME = 67,
+  ERROR_BAD_NET_NAME = 67,     // network name (share) not found
+  ERROR_SHARING_PAUSED = 70,
   ERROR_FILE_EXISTS = 80,
   ERROR_CANNOT_MAKE = 82,      // directory full, or a name already taken
+  ERROR_OUT_OF_STRUCTURES = 84,
+  ERROR_ALREADY_ASSIGNED = 85, // local device name already in use
   ERROR_INVALID_PARAMETER = 87,
   ERROR_INVALID_PASSWORD = 86,
 };
@@ -180,6 +184,7 @@ void _dos_setverify(int on);
 int _dos_getverify();
 
 // Device query used to probe a drive (INT 21h 4409h): 0 and *remote set, or 15.
+// A connected network share is in use and remote.
 unsigned probe_drive(unsigned drive, bool* remote);
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,15 @@ void unmount(char letter);
 std::shared_ptr<Drive> drive_for(char letter);  // null when there is none
 void unmount_all();
 
+// The network under the redirector (_dos_redirect_device): connects the
+// network name "\\SERVER\SHARE" with the password, which is valid only for the
+// call, and gives the drive of the share, or a DOS error number (53, 67, 86,
+// 5 ...). The drive's kind is remote; it disconnects when it goes. Without a
+// network every redirection fails with 1, as DOS without a network driver.
+using NetworkConnect =
+    std::function<int(const std::string& network_name, const char* password, std::shared_ptr<Drive>& out)>;
+void set_network(NetworkConnect connect);
+
 // Critical errors: when critical errors are not suppressed (SetErrorMode) and a
 // drive is not ready (or write-protected), the services ask this handler, which
 // the windowing layer sets to the system's Retry/Cancel box. Without a handler

@@ -129,6 +129,14 @@ void close_all_handles() {
     }
 }
 
+void close_handles_of(char letter) {
+  for (Handle& h : g_handles)
+    if (h.used && h.letter == letter) {
+      h.file->close();
+      release(h);
+    }
+}
+
 // Reads through a handle at its position (no call counting).
 int handle_read(Handle& h, void* buffer, unsigned count, unsigned* done) {
   *done = 0;

@@ -43,6 +43,10 @@ State& state();
 
 Drive* drive_ptr(char letter);  // null when none; letter already upper case
 
+// Letters whose drive the redirector mounted (mount and unmount forget the mark).
+void mark_redirected(char letter);
+bool is_redirected(char letter);
+
 // Records a failure in _doserrno and returns it.
 int fail(int error);
 
@@ -132,6 +136,8 @@ int handle_write(Handle& h, const void* buffer, unsigned count, unsigned* done);
 int handle_seek(Handle& h, long offset, int origin, long* result);
 int handle_close(int handle);
 void close_all_handles();
+// Closes every handle open on the drive of this letter.
+void close_handles_of(char letter);
 void reset_searches();
 
 }  // namespace dos::detail

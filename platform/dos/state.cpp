@@ -23,6 +23,7 @@ namespace dos::detail {
 
 namespace {
 std::array<std::shared_ptr<Drive>, 26> g_drives;
+std::array<bool, 26> g_redirected{};
 
 int slot_of(char letter) {
   int c = std::toupper(static_cast<unsigned char>(letter));
@@ -37,12 +38,26 @@ State& state() {
 
 void mount(char letter, std::shared_ptr<Drive> drive) {
   int i = slot_of(letter);
-  if (i >= 0) g_drives[i] = std::move(drive);
+  if (i < 0) return;
+  g_drives[i] = std::move(drive);
+  g_redirected[i] = false;
 }
 
 void unmount(char letter) {
   int i = slot_of(letter);
-  if (i >= 0) g_drives[i].reset();
+  if (i < 0) return;
+  g_drives[i].reset();
+  g_redirected[i] = false;
+}
+
+void mark_redirected(char letter) {
+  int i = slot_of(letter);
+  if (i >= 0 && g_drives[i]) g_redirected[i] = true;
+}
+
+bool is_redirected(char letter) {
+  int i = slot_of(letter);
+  return i >= 0 && g_redirected[i];
 }
 
 std::shared_ptr<Drive> drive_for(char letter) {
@@ -57,6 +72,7 @@ Drive* drive_ptr(char letter) {
 
 void unmount_all() {
   for (auto& d : g_drives) d.reset();
+  g_redirected.fill(false);
 }
 
 int fail(int error) {
