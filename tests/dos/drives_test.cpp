@@ -1,5 +1,6 @@
 // One table of cases through the DOS services, run against every kind of
-// drive: the in-memory test drive, host folders and FAT images.
+// drive: the in-memory test drive, host folders, FAT images and a share of a
+// real Samba server.
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -11,6 +12,10 @@
 #endif
 #ifdef VR_HAVE_FAT
 #include "platform/dos/fat/fat.h"
+#endif
+#ifdef VR_HAVE_SHARE
+#include "platform/dos/share/share.h"
+#include "tests/support/samba_server.h"
 #endif
 
 namespace {
@@ -42,6 +47,22 @@ std::vector<Kind> kinds() {
                  if (dos::fat::create_blank_image(image, dos::fat::Format::f1440K) ||
                      dos::fat::open_volume(image, dos::detail::DriveKind::removable, false, d))
                    return std::shared_ptr<dos::detail::Drive>();
+                 return d;
+               }});
+#endif
+#ifdef VR_HAVE_SHARE
+  k.push_back({"share", [](const fs::path&) {
+                 // One server for the process; each case starts on an empty share.
+                 static vrtest::SambaServer server;
+                 EXPECT_TRUE(server.ok()) << server.error();
+                 if (!server.ok()) return std::shared_ptr<dos::detail::Drive>();
+                 std::error_code ignored;
+                 for (const auto& entry : fs::directory_iterator(server.folder())) fs::remove_all(entry, ignored);
+                 dos::share::Server where{server.host(), server.port(), server.user()};
+                 std::shared_ptr<dos::detail::Drive> d;
+                 int r = dos::share::connect({{"SERVER", where}}, "\\\\SERVER\\" + server.share(),
+                                             server.password().c_str(), d);
+                 EXPECT_EQ(r, 0);
                  return d;
                }});
 #endif
