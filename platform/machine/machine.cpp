@@ -164,6 +164,7 @@ bool start(const Machine& machine, std::string& error) {
   dos::detail::reset_state('C', "");
   dos::detail::clear_fault_plan();
   dos::detail::unmount_all();
+  dos::detail::set_network(nullptr);  // until start_network
   if (r.state_folder_fd >= 0) ::close(r.state_folder_fd);
   r = Running{};
   r.machine = machine;

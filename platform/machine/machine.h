@@ -8,7 +8,7 @@
 //               path = C:\DOS;C:\WINDOWS   (the DOS environment's PATH)
 //   [drives]    A = diskette 1.44M | C = folder c | E = image hd.img
 //   [diskettes] folder = floppies   A = floppies/DISK1.IMG   protect = A
-//   [network]   SERVER = 127.0.0.1:1445
+//   [network]   SERVER = [USER@]127.0.0.1:1445   (the user name given to that server; default: the login name)
 //   [faults]    write = 17 | open | create | read = n   full = A:300000   eject = A:40
 // Which medium is in a diskette drive is kept in a state file beside the
 // machine file (NAME.state), which wins over [diskettes] once it exists.
@@ -44,7 +44,7 @@ struct Machine {
   std::string diskette_folder;             // absolute
   std::map<char, std::string> media;       // drive letter -> image (absolute), from the state file or [diskettes]
   std::map<char, bool> protect;            // write-protect per drive
-  std::map<std::string, std::string> network;  // server name -> host:port
+  std::map<std::string, std::string> network;  // server name (upper case) -> [user@]host:port
   bool clock_set = false;                  // [machine] clock: the system clock's moment at start
   dos::detail::ClockSetting clock;
   dos::detail::FaultPlan faults;
@@ -61,6 +61,13 @@ bool load_default(Machine& out, std::string& error);
 // sets the current drive and directory to the start directory.
 bool start(const Machine& machine, std::string& error);
 const Machine& current();
+
+// Loads the machine's network driver: from now on the redirector connects
+// shares of SMB servers, those of [network] by their names and any other by
+// its host name. Without it the redirector answers 1, as DOS without a
+// network (vrdos starts it only for NET commands, since it has to start the
+// one of its builds that carries the network).
+void start_network();
 
 // Diskette actions; each is kept in the state file. 0 or a DOS error number.
 int insert(char drive, const std::string& image);  // image: absolute, or relative to the machine file

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/dos/fat/fat.h"
+#include "platform/dos/share/share.h"
 #include "platform/machine/ini.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
@@ -177,7 +178,8 @@ bool parse_machine(const std::string& text, const std::string& file, Machine& m,
         return bad(l, "unknown key \"" + l.key + "\" in [diskettes]");
       }
     } else if (l.section == "network") {
-      if (l.value.find(':') == std::string::npos) return bad(l, "a server is found at HOST:PORT");
+      dos::share::Server server;
+      if (!dos::share::parse_server(l.value, server)) return bad(l, "a server is found at [USER@]HOST:PORT");
       m.network[upper(l.key)] = l.value;
     } else if (l.section == "faults") {
       long n = 0;

@@ -81,6 +81,7 @@ int launch(int argc, char** argv, const machine::Program& program) {
   if (program.start) m.start = program.start;
   if (!options.start.empty()) m.start = options.start;
   if (!machine::start(m, error)) return fail(program, error);
+  machine::start_network();
 
   detail::InstanceLock lock;
   std::string folder = detail::run_folder_of(m.run_folder, m.file, m.folder);

@@ -61,6 +61,7 @@ TestMachine::TestMachine(const MachineOptions& options) {
   machine::Machine m;
   if (!machine::load(machine_file(), m, error_)) return;
   if (!machine::start(m, error_)) return;
+  machine::start_network();
   error_.clear();
   if (options.diskette) {
     std::string created;
