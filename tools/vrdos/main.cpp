@@ -1,6 +1,8 @@
 // vrdos [--machine FILE] COMMAND [&& COMMAND ...]: runs DOS commands on the
 // drives of a machine (the default machine when no file is given), stopping
 // at the first that fails; the exit status is 0 when all succeeded.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +26,10 @@ const char kUsage[] =
     "          DEL path   MD path   RD path   CD [path]   D:\n"
     "          ATTRIB [+R|-R|+H|-H|+S|-S|+A|-A] [path]   TYPE path\n"
     "          FORMAT A: [/F:360|720|1200|1440|2880]   INSERT A: image   EJECT A:\n"
-    "          PROTECT A: ON|OFF   FREE [d:]\n";
+    "          PROTECT A: ON|OFF   FREE [d:]\n"
+    "          NET USE d: \\\\SERVER\\SHARE [/PASSWORD:pw]   NET USE d: /DELETE   NET USE\n"
+    "          (without /PASSWORD the password is read from the terminal or standard input;\n"
+    "           connections last for the run)\n";
 
 // Words of the command line; double quotes group words with blanks.
 std::vector<std::string> words(int argc, char** argv, int first) {
@@ -69,7 +74,7 @@ int run(const std::vector<std::string>& command) {
       {"ERASE", cmd_del},     {"MD", cmd_md},         {"MKDIR", cmd_md},      {"RD", cmd_rd},
       {"RMDIR", cmd_rd},      {"CD", cmd_cd},         {"CHDIR", cmd_cd},      {"ATTRIB", cmd_attrib},
       {"TYPE", cmd_type},     {"FORMAT", cmd_format}, {"INSERT", cmd_insert}, {"EJECT", cmd_eject},
-      {"PROTECT", cmd_protect}, {"FREE", cmd_free},
+      {"PROTECT", cmd_protect}, {"FREE", cmd_free},       {"NET", cmd_net},
   };
   for (const Entry& e : table)
     if (name == e.name) return e.run(args);
@@ -100,6 +105,20 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+#ifdef VRDOS_NETWORK
+  scrub_password_arguments(argc, argv);
+#else
+  // This build is linked statically and cannot load the network client: a
+  // line with NET runs in the build that carries it, beside this one.
+  if (is_net_command(all)) {
+    std::string self(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    std::string twin = n > 0 ? self.substr(0, self.rfind('/', static_cast<std::size_t>(n))) + "/vrdos-net" : "";
+    if (!twin.empty()) ::execv(twin.c_str(), argv);
+    std::fprintf(stderr, "vrdos: NET needs %s, which cannot be started\n", twin.empty() ? "vrdos-net" : twin.c_str());
+    return 2;
+  }
+#endif
   machine::Machine m;
   std::string error;
   bool loaded = machine_file.empty() ? machine::load_default(m, error) : machine::load(machine_file, m, error);
@@ -108,6 +127,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetErrorMode(SEM_FAILCRITICALERRORS);  // a missing diskette is an error message, not a question
+#ifdef VRDOS_NETWORK
+  machine::start_network();
+#endif
   int status = 0;
   std::vector<std::string> command;
   for (std::size_t k = 0; k <= all.size(); ++k) {
@@ -117,13 +139,16 @@ int main(int argc, char** argv) {
         break;
       }
       status = run(command);
+      for (std::string& w : command) scrub(w);
       command.clear();
       if (status) break;
       continue;
     }
     command.push_back(all[k]);
   }
+  for (std::string& w : all) scrub(w);
   dos::detail::reset_state('C', "");  // closes what is still open
+  end_connections();  // the sessions end with the run
   flush_output();
   std::fflush(nullptr);
   // Every drive wrote its changes through at each call and every file is

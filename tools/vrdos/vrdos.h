@@ -49,6 +49,18 @@ int cmd_insert(const Args& a);
 int cmd_eject(const Args& a);
 int cmd_protect(const Args& a);
 int cmd_free(const Args& a);
+int cmd_net(const Args& a);
+
+// NET: true when a command of the line is NET (the line then needs the build
+// of vrdos that carries the network client).
+bool is_net_command(const std::vector<std::string>& words);
+// Overwrites the passwords of /PASSWORD: arguments in the process's own
+// argument strings, which other users could read while it runs.
+void scrub_password_arguments(int argc, char** argv);
+// Wipes a string that may have held a password.
+void scrub(std::string& s);
+// Takes away the connections NET USE made (at the end of the run).
+void end_connections();
 
 // A path split into its directory and its last component; a directory (or a
 // drive, or a path ending in '\') yields pattern "*.*".
