@@ -64,7 +64,8 @@ std::vector<Kind> kinds() {
                                              server.password().c_str(), d);
                  EXPECT_EQ(r, 0);
                  return d;
-               }});
+               },
+               dos::detail::NameChars::portable});
 #endif
   return k;
 }

@@ -14,7 +14,9 @@
 //
 // A share seen as a drive:
 // - Names are 8.3 and upper case, with the same aliases as host folders
-//   (LONGNA~1.TXT for "long name.txt"), made from the directory's listing.
+//   (LONGNA~1.TXT for "long name.txt"), made from the directory's listing,
+//   and, as there, of portable characters only (dos_name.h): the server's
+//   names are Unicode, which a code page byte is not.
 //   A component without '~' is handed to the server as it is, which looks it
 //   up without regard to case; an alias is looked up in the listing. (Of two
 //   server names differing only in case, DOS shows the first in byte order

@@ -210,14 +210,19 @@ class ShareDrive final : public dos::detail::Drive {
  private:
   // The host path of the first `count` components. A component with no '~'
   // is its own name on the server, which finds it whatever its case; one with
-  // a '~' may be an alias, looked up in its directory's listing. 0, 2 (the
-  // last is missing), 3 (a directory on the way is missing) or a server error.
+  // a '~' may be an alias, looked up in its directory's listing. A name with
+  // code page bytes is none the server holds (it would take them for UTF-8):
+  // server names with such characters show under aliases, as on host folders.
+  // 0, 2 (the last is missing), 3 (a directory on the way is missing) or a
+  // server error.
   int host_path(const Components& path, std::size_t count, std::string* out) {
     out->clear();
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& name = path[i];
       if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
         return dos::ERROR_PATH_NOT_FOUND;
+      if (!dos::hostdir::is_valid_83(name))
+        return i + 1 == count ? dos::ERROR_FILE_NOT_FOUND : dos::ERROR_PATH_NOT_FOUND;
       if (name.find('~') == std::string::npos) {
         *out = join(*out, name);
         continue;
@@ -244,6 +249,7 @@ class ShareDrive final : public dos::detail::Drive {
     int e = host_path(path, path.size(), out);
     if (e != dos::ERROR_FILE_NOT_FOUND) return e;
     if (int d = host_path(path, path.size() - 1, out)) return d == dos::ERROR_FILE_NOT_FOUND ? 3 : d;
+    if (!dos::hostdir::is_valid_83(path.back())) return dos::ERROR_PATH_NOT_FOUND;  // no name the share takes
     *out = join(*out, path.back());
     return 0;
   }
