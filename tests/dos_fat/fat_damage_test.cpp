@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "fat_test_util.h"
 #include "platform/dos/fat/backing.h"
+#include "platform/dos/fat/volume.h"
 
 using namespace fattest;
 
@@ -195,4 +199,117 @@ TEST(FatDamage, SparseImageIsAllocatedBeforeItIsMapped) {
   ASSERT_EQ(::stat(img.c_str(), &after), 0);
   EXPECT_GE(after.st_blocks * 512, after.st_size);
   EXPECT_TRUE(fsck_clean(img));
+}
+
+// A call that fails changes nothing on the image, even where the copies of
+// the FAT were found unequal: those are made equal only by a change that
+// succeeds (the test above).
+TEST(FatDamage, AFailingCallLeavesTheImageAsItWas) {
+  TempDir t;
+  std::string img = blank(t, "full.img", dos::fat::Format::f360K);
+  {
+    auto d = open_image(img);
+    ASSERT_EQ(d->make_directory(path("SUB")), 0);
+    ASSERT_EQ(write_file(*d, "SUB\\B.TXT", "bee"), 0);
+    ASSERT_EQ(write_file(*d, "BIG.DAT", pattern(100000, 3)), 0);
+    for (int i = 0; write_file(*d, "F" + std::to_string(i), "") == 0; ++i) {
+    }
+  }
+  // The second copy left unequal by another program (an unused entry).
+  constexpr std::size_t kFat2Of360K = 3 * 512;
+  std::string bytes = slurp(img);
+  bytes[kFat2Of360K + 700] = static_cast<char>(0x77);
+  save(img, bytes);
+
+  struct Case {
+    const char* what;
+    int error;
+    int (*call)(Drive&);
+  };
+  const Case cases[] = {
+      {"create in a full root", dos::ERROR_ACCESS_DENIED,
+       [](Drive& d) {
+         std::unique_ptr<DriveFile> f;
+         return d.create(path("NEW.TXT"), 0, f);
+       }},
+      {"directory in a full root", dos::ERROR_ACCESS_DENIED, [](Drive& d) { return d.make_directory(path("NEWDIR")); }},
+      {"move into a full root", dos::ERROR_ACCESS_DENIED,
+       [](Drive& d) { return d.rename(path("SUB\\B.TXT"), path("B.TXT")); }},
+      {"grow beyond the medium", dos::ERROR_HANDLE_DISK_FULL,
+       [](Drive& d) {
+         std::unique_ptr<DriveFile> f;
+         if (int rc = d.open(path("BIG.DAT"), 2, f)) return rc;
+         int rc = f->truncate(400000);
+         f->close();
+         return rc;
+       }},
+  };
+  for (const Case& c : cases) {
+    auto d = open_image(img);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(c.call(*d), c.error) << c.what;
+    EXPECT_TRUE(slurp(img) == bytes) << c.what << ": the image changed";
+    std::string back;
+    EXPECT_EQ(read_file(*d, "BIG.DAT", back), 0) << c.what;
+    EXPECT_TRUE(back == pattern(100000, 3)) << c.what;
+  }
+}
+
+namespace {
+
+// An image in memory whose writes fail from one sector on, as a host disk
+// that fills up or an image cut short under us: the bytes before that
+// sector reach the image, the rest do not.
+class FailingBacking : public dos::fat::detail::Backing {
+ public:
+  explicit FailingBacking(std::shared_ptr<std::string> image) : image_(std::move(image)) {}
+  std::uint64_t fail_from = ~0ull;  // byte offset
+
+  std::uint64_t size() const override { return image_->size(); }
+  bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset + count > image_->size()) return false;
+    std::memcpy(buffer, image_->data() + offset, count);
+    return true;
+  }
+  bool write(std::uint64_t offset, const void* buffer, std::size_t count) override {
+    if (offset + count > image_->size()) return false;
+    std::size_t fits = offset >= fail_from ? 0 : std::min<std::uint64_t>(count, fail_from - offset);
+    std::memcpy(image_->data() + offset, buffer, fits);
+    return fits == count;
+  }
+  bool sync() override { return true; }
+  bool mapped() const override { return true; }
+  int check_changed() override { return 0; }
+  void note_own_writes() override {}
+
+ private:
+  std::shared_ptr<std::string> image_;
+};
+
+}  // namespace
+
+// The write-back of a call fails after the FAT went out but before the
+// directory did: the FAT is put back, so that no cluster is left taken
+// without an entry (a lost cluster).
+TEST(FatDamage, AWriteBackThatFailsHalfWayIsTakenBack) {
+  TempDir t;
+  auto image = std::make_shared<std::string>(slurp(good_image(t)));
+  const std::string before = *image;
+  auto owned = std::make_unique<FailingBacking>(image);
+  FailingBacking* backing = owned.get();
+  auto volume = std::make_shared<dos::fat::detail::Volume>(std::move(owned), DriveKind::removable, false);
+  ASSERT_EQ(volume->mount(), 0);
+  auto d = dos::fat::detail::make_drive(volume);
+
+  backing->fail_from = kRoot;  // the root directory's first sector
+  EXPECT_EQ(d->make_directory(path("NEWDIR")), dos::ERROR_WRITE_FAULT);
+  EXPECT_TRUE(*image == before) << "the FAT keeps a cluster for no entry";
+  EXPECT_EQ(write_file(*d, "NEW.TXT", "new"), dos::ERROR_WRITE_FAULT);
+  EXPECT_TRUE(*image == before);
+
+  backing->fail_from = ~0ull;
+  EXPECT_EQ(d->make_directory(path("NEWDIR")), 0);
+  EXPECT_EQ(names(*d, ""), (std::vector<std::string>{"A.TXT", "SUB", "NEWDIR"}));
+  save(t / "after.img", *image);
+  EXPECT_TRUE(fsck_clean(t / "after.img"));
 }

@@ -45,6 +45,9 @@ const TreeFile kTree[] = {
     {"DOCS\\README", 5000, 0x20, "A"},
     {"DOCS\\DEEP\\ER\\BIG.DAT", 70000, 0x20, "A"},
     {"DOCS\\DEEP\\HI.TXT", 3, 0x27, "ASHR"},
+    // Clusters 158 to 341 (one sector each, after the others'): the FAT12
+    // entry of its last cluster lies across the FAT's first two sectors.
+    {"DOCS\\SPAN.DAT", 184 * 512, 0x20, "A"},
 };
 
 void write_tree(Drive& d) {
@@ -69,6 +72,8 @@ TEST(FatMtools, ImagesWeWriteReadByMtools) {
   {
     auto d = open_image(img);
     write_tree(*d);
+    // Sound after every call, also where nothing wrote the FAT's second sector since.
+    EXPECT_TRUE(fsck_clean(img));
     // A stamp chosen by the caller: 2003-07-14 10:20:30.
     std::unique_ptr<DriveFile> f;
     ASSERT_EQ(d->create(path("STAMPED.TXT"), 0, f), 0);

@@ -135,6 +135,31 @@ TEST_F(Vrdos, DisketteRoundTripCheckedWithMtools) {
   EXPECT_EQ(sh("fsck.fat -n " + image() + " >/dev/null"), 0);
 }
 
+// Another program scrambled the first FAT of a diskette (no entry free, and
+// the copies unequal): a command that fails on it writes nothing to it.
+TEST_F(Vrdos, FailingCommandsLeaveADamagedDisketteAsItWas) {
+  ASSERT_EQ(run("FORMAT A: /F:1440 && XCOPY C:\\DATA A:\\BACKUP /S").status, 0);
+  std::string bytes = read(image());
+  std::uint32_t x = 12345;
+  for (std::size_t at = 512 + 3; at < 10 * 512; ++at) {  // both nibbles never 0: no free cluster
+    x = x * 1103515245u + 12345u;
+    bytes[at] = static_cast<char>(0x11 * (1 + (x >> 16) % 15));
+  }
+  write("floppies/DISK1.IMG", bytes);
+  const char* failing[] = {
+      "COPY C:\\DATA\\README.TXT A:\\NEW.TXT",
+      "COPY C:\\DATA\\PROG.EXE A:\\BACKUP\\README.TXT",  // would replace a smaller file
+      "MD A:\\NEWDIR",
+      "ATTRIB +R A:\\BACKUP\\SUB\\DEEP.DAT",
+      "XCOPY C:\\DATA A:\\BACKUP2 /S",
+  };
+  for (const char* words : failing) {
+    Result r = run(words);
+    EXPECT_NE(r.status, 0) << words << ": " << r.out;
+    EXPECT_TRUE(read(image()) == bytes) << words << ": the image changed (" << r.err << ")";
+  }
+}
+
 TEST_F(Vrdos, InsertEjectAndNotReady) {
   Result r = run("DIR A:");
   EXPECT_NE(r.status, 0);

@@ -17,12 +17,30 @@ unsigned char* buffer() {
   return b.get();
 }
 
+// True when the target's drive has room for `size` bytes, counting the
+// clusters of a file of that name that the copy would replace. A drive that
+// cannot say has room: the write then tells.
+bool room_for(const std::string& to, std::uint32_t size) {
+  dos::diskfree_t df;
+  if (dos::_dos_getdiskfree(static_cast<unsigned>(drive_of(to) - 'A' + 1), &df) != 0) return true;
+  const std::uint64_t cluster = static_cast<std::uint64_t>(df.sectors_per_cluster) * df.bytes_per_sector;
+  if (cluster == 0) return true;
+  auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
+  std::uint64_t free = df.avail_clusters;
+  dos::stat_t old;
+  if (dos::_stat(to.c_str(), &old) == 0 && !(old.attributes & dos::_A_SUBDIR)) free += clusters(old.size);
+  return clusters(size) <= free;
+}
+
 // Copies one file, giving the copy the stamp of the source's entry; with a
 // target handle the file is added to its end instead.
 // check_self false: the caller knows the two are different files.
+// A copy that cannot fit is refused before anything is written: the target
+// (and a file it would replace) stays as it was.
 int copy_file(const std::string& from, const std::string& to, const dos::find_t& entry, int* target = nullptr,
               bool check_self = true) {
   if (check_self && !target && full(from) == full(to)) return complain("File cannot be copied onto itself");
+  if (!target && !room_for(to, entry.size)) return complain("Insufficient disk space");
   int in = -1, out = -1;
   if (unsigned r = dos::_dos_open(from.c_str(), dos::O_ACCESS_READ, &in)) return report(static_cast<int>(r), from, false);
   if (target) {
@@ -69,8 +87,18 @@ int make_tree(const std::string& dir) {
   if (cut != std::string::npos && cut > 2) {
     if (int r = make_tree(dir.substr(0, cut))) return r;
   }
-  if (dos::_mkdir(dir.c_str()) != 0 && !is_directory(dir)) return dos::_doserrno;
+  if (dos::_mkdir(dir.c_str()) != 0) {
+    int error = dos::_doserrno;
+    if (!is_directory(dir)) return error;
+  }
   return 0;
+}
+
+// make_tree for a target directory of XCOPY, with its message.
+int make_target(const std::string& dir) {
+  int r = make_tree(dir);
+  if (r == dos::ERROR_ACCESS_DENIED) return complain("Unable to create directory - " + dir);
+  return r ? report(r, dir, true) : 0;
 }
 
 struct XcopyOptions {
@@ -90,13 +118,13 @@ int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
   bool same_directory = full(from) == full(to);
   bool made = false;
   if (o.empty_too) {
-    if (int r = make_tree(to)) return report(r, to, true);
+    if (int r = make_target(to)) return r;
     made = true;
   }
   for (const dos::find_t& f : files) {
     if (f.attrib & dos::_A_SUBDIR) continue;
     if (!made) {
-      if (int r = make_tree(to)) return report(r, to, true);
+      if (int r = make_target(to)) return r;
       made = true;
     }
     std::string src = join(from, f.name);

@@ -4,7 +4,10 @@
 //
 // Every modifying call writes its changes through to the image before it
 // returns (data, both FAT copies, the directory entry), so the image is a
-// consistent file system between any two calls. (A stamp set on an open file
+// consistent file system between any two calls. A call that fails writes no
+// FAT or directory sector (copies of the FAT found unequal are made equal by
+// the next change that succeeds), and a write-back that fails half-way puts
+// back what it wrote. (A stamp set on an open file
 // is kept, as DOS keeps it, until the file's next write or its close.) Changes made to the image by
 // another program between calls are noticed by check_ready(), which then
 // re-reads the cached metadata.

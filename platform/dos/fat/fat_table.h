@@ -39,6 +39,7 @@ class FatTable {
 
   // Dirty sectors (relative to the start of one copy) since the last call.
   void take_dirty(std::vector<std::uint32_t>& out);
+  bool has_dirty() const { return !dirty_list_.empty(); }
   const std::uint8_t* sector_data(std::uint32_t sector) const { return bytes_.data() + sector * bytes_per_sector_; }
   // Every loaded sector counts as changed (copies found unequal at mount).
   void mark_all_dirty();

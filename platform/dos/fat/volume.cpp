@@ -115,6 +115,14 @@ const std::uint8_t* Volume::known_sector(std::uint32_t s) const {
 }
 
 int Volume::finish(int rc) {
+  // A call that fails changes nothing: what it changed in memory goes, and
+  // the image (untouched since the last call) is read again. Copies of the
+  // FAT found unequal are thus made equal only by a change that succeeds.
+  if (rc != 0) {
+    note_writes();  // file data may have gone out before the failure
+    if (!dirty_.empty() || fat.has_dirty()) mount();
+    return rc;
+  }
   // Every changed sector: each changed FAT sector in every copy, and the
   // changed directory sectors.
   std::vector<std::uint32_t> out;
@@ -130,55 +138,84 @@ int Volume::finish(int rc) {
     out.push_back(s);
   }
   dirty_.clear();
+  if (out.empty()) {
+    note_writes();
+    return rc;
+  }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
 
-  const std::uint32_t bps = layout.bytes_per_sector;
-  bool ok = true;
-  if (backing->mapped()) {
-    // Each write is a copy into memory: the changed sectors alone, straight
-    // from where we hold them.
-    for (std::uint32_t s : out) {
-      const std::uint8_t* data = known_sector(s);
-      ok = data && backing->write(layout.sector_offset(s), data, bps) && ok;
-    }
-    touched_ = touched_ || !out.empty();
-    out.clear();
-  }
-  // Written in runs; a short gap of sectors we hold anyway (the rest of the
-  // FAT, the second copy, the root) is written along to save a system call.
+  // Runs of sectors to write. Each write into a mapping is a copy into
+  // memory: the changed sectors alone, straight from where we hold them.
+  // Otherwise each run is a system call, and a short gap of sectors we hold
+  // anyway (the rest of the FAT, the second copy, the root) is written along.
+  struct Run {
+    std::uint32_t first, last;
+  };
+  std::vector<Run> runs;
   constexpr std::uint32_t kMaxGap = 16;
-  std::vector<std::uint8_t> buf;
   for (std::size_t i = 0; i < out.size();) {
-    std::uint32_t first = out[i], last = out[i];
+    Run r{out[i], out[i]};
     std::size_t j = i + 1;
-    while (j < out.size()) {
+    while (!backing->mapped() && j < out.size()) {
       std::uint32_t next = out[j];
-      if (next - last > kMaxGap + 1) break;
+      if (next - r.last > kMaxGap + 1) break;
       bool known = true;
-      for (std::uint32_t g = last + 1; g < next && known; ++g) known = known_sector(g) != nullptr;
+      for (std::uint32_t g = r.last + 1; g < next && known; ++g) known = known_sector(g) != nullptr;
       if (!known) break;
-      last = next;
+      r.last = next;
       ++j;
     }
-    buf.resize(static_cast<std::size_t>(last - first + 1) * bps);
-    for (std::uint32_t s = first; s <= last; ++s)
-      std::memcpy(buf.data() + static_cast<std::size_t>(s - first) * bps, known_sector(s), bps);
-    ok = backing->write(layout.sector_offset(first), buf.data(), buf.size()) && ok;
-    touched_ = true;
+    runs.push_back(r);
     i = j;
   }
 
-  if (touched_) {
-    backing->note_own_writes();
-    touched_ = false;
+  // What the image holds there now is the state before this call: should a
+  // write fail half-way (the host disk full, the image cut short), what was
+  // written goes back, so that the image never keeps half a change (a cluster
+  // taken in the FAT for an entry that never reached its directory).
+  const std::uint32_t bps = layout.bytes_per_sector;
+  auto bytes_of = [bps](const Run& r) { return static_cast<std::size_t>(r.last - r.first + 1) * bps; };
+  std::size_t total = 0;
+  for (const Run& r : runs) total += bytes_of(r);
+  before_.resize(total);
+  bool ok = true;
+  for (std::size_t i = 0, at = 0; i < runs.size() && ok; at += bytes_of(runs[i]), ++i)
+    ok = backing->read(layout.sector_offset(runs[i].first), before_.data() + at, bytes_of(runs[i]));
+  if (!ok) {
+    note_writes();
+    mount();
+    return dos::ERROR_WRITE_FAULT;
   }
+  std::size_t tried = 0;  // runs written, the failed one included (it may have reached the image in part)
+  for (; tried < runs.size() && ok; ++tried) {
+    const Run& r = runs[tried];
+    const std::uint8_t* data = r.first == r.last ? known_sector(r.first) : nullptr;
+    if (r.first != r.last) {
+      run_.resize(bytes_of(r));
+      for (std::uint32_t x = r.first; x <= r.last; ++x)
+        std::memcpy(run_.data() + static_cast<std::size_t>(x - r.first) * bps, known_sector(x), bps);
+      data = run_.data();
+    }
+    ok = data && backing->write(layout.sector_offset(r.first), data, bytes_of(r));
+  }
+  touched_ = true;
+  if (!ok)
+    for (std::size_t i = 0, at = 0; i < tried; at += bytes_of(runs[i]), ++i)
+      backing->write(layout.sector_offset(runs[i].first), before_.data() + at, bytes_of(runs[i]));
+  note_writes();
   if (!ok) {
     // What is on the image is no longer what we hold: read it again.
     mount();
     return dos::ERROR_WRITE_FAULT;
   }
   return rc;
+}
+
+void Volume::note_writes() {
+  if (!touched_) return;
+  backing->note_own_writes();
+  touched_ = false;
 }
 
 bool Volume::sync() { return backing->sync(); }

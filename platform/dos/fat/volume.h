@@ -69,8 +69,11 @@ class Volume {
   // ERROR_NOT_DOS_DISK (now unreadable).
   int refresh();
 
-  // Writes every changed FAT and directory sector to the image; rc passes
-  // through unless the write-back fails (ERROR_WRITE_FAULT).
+  // Ends every call that may change the volume. rc 0: writes every changed
+  // FAT and directory sector to the image (ERROR_WRITE_FAULT when that fails,
+  // with the image put back as it was). An error: the call's changes are
+  // dropped unwritten and the volume is read again, so that a call that fails
+  // leaves the image as it found it; rc is returned.
   int finish(int rc);
   bool sync();
 
@@ -135,6 +138,8 @@ class Volume {
     bool dirty = false;
   };
   bool load_range(std::uint32_t first, std::uint32_t count);
+  // Tells the backing of our writes since the last time, if any.
+  void note_writes();
   // The bytes we hold of a sector (FAT or cached directory), or null.
   const std::uint8_t* known_sector(std::uint32_t s) const;
 
@@ -146,6 +151,8 @@ class Volume {
   std::uint8_t* last_data_ = nullptr;
   std::vector<std::uint32_t> dirty_;
   bool touched_ = false;  // the image was written since the last note_own_writes
+  std::vector<std::uint8_t> before_;  // finish(): the image's bytes where it writes, until it is done
+  std::vector<std::uint8_t> run_;     // finish(): one run of sectors to write
 
   // The directory resolved last, by its path: calls on files of one directory
   // resolve it once. Valid while path_epoch_ stays as it was (every change
