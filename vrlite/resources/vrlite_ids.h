@@ -68,7 +68,7 @@
 // The path being scanned in the preview's scanning window.
 #define IDC_SCANNING_PATH 416
 
-// The Cancel button of the status windows (command 15).
+// The Cancel button of the status windows and of REPLACEDISK (command 15).
 #define IDC_CANCEL 15
 
 // Purge Status (PRGINFO)
@@ -105,3 +105,10 @@
 #define IDC_WHATNOT_OK 20
 #define IDC_WHATNOT_CANCEL 15
 #define IDC_WHATNOT_HELP 110
+
+// The wrong-diskette dialog (REPLACEDISK), and the disk number field of the
+// backup's status window that the diskette request fills in.
+#define IDC_REPLACE_MESSAGE 306
+#define IDC_REPLACE_RETRY 359
+#define IDC_REPLACE_PURGE 360
+#define IDC_BACKUP_DISK_NUMBER 325
