@@ -343,7 +343,8 @@ function renderChild(w, parent, origin) {
       if (kind === 1) e.classList.add('center');
       if (kind === 2) e.classList.add('right');
       if (kind === 0x0b || kind === 0x0c) e.classList.add('nowrap');
-      mnemonicText(e, w.text || '', (w.style & SS_NOPREFIX) !== 0);
+      // A carriage return alone breaks the line, as DrawText does; CSS would show a blank.
+      mnemonicText(e, (w.text || '').replace(/\r\n?/g, '\n'), (w.style & SS_NOPREFIX) !== 0);
     }
     if (w.pic) pictureCanvas(w, e, width, height);
   } else if (cls === 'LISTBOX') {
