@@ -2,10 +2,13 @@
 // directories are refused by the call that meets them, without crashing,
 // hanging or touching bytes outside the image.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 
 #include "fat_test_util.h"
@@ -176,6 +179,61 @@ TEST(FatDamage, ImageCutShortUnderTheMappingFailsTheTransfer) {
   // The next look at the image sees the change and works from its new size.
   EXPECT_EQ(backing->check_changed(), 1);
   EXPECT_EQ(backing->size(), 0u);
+}
+
+namespace {
+
+// A handler of SIGBUS that the program had before any image was mapped: it
+// takes a fault that is not one of the driver's copies and jumps back to the
+// test; any other fault reaching it ends the run with 97.
+sigjmp_buf earlier_jump;
+volatile sig_atomic_t earlier_expects = 0;
+volatile sig_atomic_t earlier_calls = 0;
+void earlier_handler(int, siginfo_t*, void*) {
+  earlier_calls = earlier_calls + 1;
+  if (!earlier_expects) ::_exit(97);
+  earlier_expects = 0;
+  siglongjmp(earlier_jump, 1);
+}
+
+// In a process of its own: the guard is installed over earlier_handler,
+// hands it the foreign fault, and then still guards the copies.
+int guard_survives_a_foreign_fault(const std::string& img, const std::string& other) {
+  struct sigaction sa {};
+  sa.sa_sigaction = earlier_handler;
+  sa.sa_flags = SA_SIGINFO;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGBUS, &sa, nullptr);
+  bool writable = true;
+  std::unique_ptr<dos::fat::detail::Backing> backing;
+  if (dos::fat::detail::open_file_backing(img, writable, backing) != 0 || !backing->mapped()) return 1;
+
+  // A fault of the program's own, in a mapping of another file cut short.
+  int fd = ::open(other.c_str(), O_RDWR);
+  auto* page = static_cast<volatile char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  if (fd < 0 || page == MAP_FAILED || ::ftruncate(fd, 0) != 0) return 2;
+  earlier_expects = 1;
+  if (sigsetjmp(earlier_jump, 1) == 0) {
+    (void)page[0];
+    return 3;  // no fault
+  }
+  if (earlier_calls != 1) return 4;
+
+  // Then the image is cut short under the driver's mapping.
+  if (::truncate(img.c_str(), 0) != 0) return 5;
+  char sector[512];
+  if (backing->read(100 * 512, sector, sizeof sector)) return 6;
+  return earlier_calls == 1 ? 0 : 7;
+}
+
+}  // namespace
+
+TEST(FatDamage, TheSigbusGuardStaysAfterAFaultNotItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the guard not installed yet
+  TempDir t;
+  std::string img = blank(t);
+  save(t / "other", std::string(4096, 'o'));
+  EXPECT_EXIT(std::exit(guard_survives_a_foreign_fault(img, t / "other")), ::testing::ExitedWithCode(0), "");
 }
 
 // A sparse image gets its blocks before it is written through the mapping.

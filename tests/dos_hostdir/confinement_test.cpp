@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/hostdir/hostdir.h"
@@ -38,8 +40,15 @@ class HostDirConfinement : public ::testing::Test {
     link_to("missing", "dangling");
     link_to("loop2", "loop1");
     link_to("loop1", "loop2");
+    // A sibling whose name starts with the folder's: "<folder>x" is not inside "<folder>".
+    std::filesystem::create_directories(sibling());
+    std::ofstream(sibling() + "/secret.txt") << "sibling";
+    link_to(sibling() + "/secret.txt", "sibfile");
+    link_to(sibling(), "sibdir");
     drive = dos::hostdir::open_folder(folder.path());
   }
+  void TearDown() override { std::filesystem::remove_all(sibling()); }
+  std::string sibling() const { return folder.path() + "x"; }
 
   void link_to(const std::string& target, const std::string& name) {
     ASSERT_EQ(symlink(target.c_str(), folder.at(name).c_str()), 0) << name;
@@ -95,6 +104,9 @@ TEST_F(HostDirConfinement, LinksLeadingOutAreNotFound) {
       {{"DATA", "UP", "SECRET.TXT"}, dos::ERROR_PATH_NOT_FOUND},
       {{"DANGLING"}, dos::ERROR_FILE_NOT_FOUND},
       {{"LOOP1"}, dos::ERROR_FILE_NOT_FOUND},
+      {{"SIBFILE"}, dos::ERROR_FILE_NOT_FOUND},
+      {{"SIBDIR"}, dos::ERROR_FILE_NOT_FOUND},
+      {{"SIBDIR", "SECRET.TXT"}, dos::ERROR_PATH_NOT_FOUND},
   };
   for (const auto& c : cases) {
     Entry e;

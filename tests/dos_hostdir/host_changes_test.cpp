@@ -337,6 +337,49 @@ TEST_P(HostDirChanges, AttributesReadAlikeEverywhere) {
   EXPECT_EQ(looked_up({"LINK.TXT"}), hidden_archive);
 }
 
+// The drive's folder is moved away on the host and another one put in its
+// place: the drive goes on changing the folder it holds open, never the
+// newcomer at the old path.
+TEST_P(HostDirChanges, ChangesStayInTheFolderHeldOpen) {
+  struct Case {
+    const char* what;
+    int (*call)(dos::detail::Drive&);
+    const char* made;  // in the drive's folder, or null
+    const char* gone;  // from the drive's folder, or null
+  };
+  const Case cases[] = {
+      {"rename", [](dos::detail::Drive& d) { return d.rename({"DOCS", "F.TXT"}, {"DOCS", "G.TXT"}); }, "DOCS/G.TXT",
+       "DOCS/F.TXT"},
+      {"delete", [](dos::detail::Drive& d) { return d.remove({"DOCS", "F.TXT"}); }, nullptr, "DOCS/F.TXT"},
+      {"make directory", [](dos::detail::Drive& d) { return d.make_directory({"DOCS", "NEW"}); }, "DOCS/NEW", nullptr},
+      {"remove directory", [](dos::detail::Drive& d) { return d.remove_directory({"EMPTY"}); }, nullptr, "EMPTY"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string base = "held" + std::to_string(i);
+    folder.put(base + "/DOCS/F.TXT", "first");
+    folder.dir(base + "/EMPTY");
+    auto drive = dos::hostdir::open_folder(folder.at(base));
+    std::vector<Entry> entries;
+    ASSERT_EQ(drive->list({"DOCS"}, entries), 0);
+    must(::rename(folder.at(base).c_str(), folder.at(base + ".moved").c_str()), "move");
+    folder.put(base + "/DOCS/F.TXT", "newcomer");
+    folder.dir(base + "/EMPTY");
+
+    EXPECT_EQ(c.call(*drive), 0);
+    EXPECT_EQ(folder.get(base + "/DOCS/F.TXT"), "newcomer");
+    EXPECT_TRUE(folder.exists(base + "/EMPTY"));
+    if (c.made) {
+      EXPECT_TRUE(folder.exists(base + ".moved/" + c.made));
+      EXPECT_FALSE(folder.exists(base + "/" + c.made));
+    }
+    if (c.gone) {
+      EXPECT_FALSE(folder.exists(base + ".moved/" + c.gone));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Calls, HostDirChanges, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "new" : "old"; });
 

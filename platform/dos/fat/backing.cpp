@@ -30,10 +30,24 @@ namespace {
 thread_local sigjmp_buf* volatile copy_guard = nullptr;
 struct sigaction previous_sigbus {};
 
-void on_sigbus(int, siginfo_t*, void*) {
+void on_sigbus(int signal, siginfo_t* info, void* context) {
   if (copy_guard) siglongjmp(*copy_guard, 1);
-  // Not one of our copies: hand the fault back to whoever handled it before.
-  sigaction(SIGBUS, &previous_sigbus, nullptr);
+  // Not one of our copies: it goes to whoever handled SIGBUS before us, and
+  // the guard stays for the copies to come.
+  const struct sigaction& before = previous_sigbus;
+  if (before.sa_flags & SA_SIGINFO) {
+    if (before.sa_sigaction) before.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (before.sa_handler == SIG_IGN && info && info->si_code == SI_USER) return;  // sent, and ignored before us
+  if (before.sa_handler == SIG_DFL || before.sa_handler == SIG_IGN) {
+    // The default: the program ends. A fault comes again when the handler
+    // returns, and is then taken the default way.
+    ::signal(SIGBUS, SIG_DFL);
+    if (info && info->si_code <= 0) ::raise(SIGBUS);
+    return;
+  }
+  before.sa_handler(signal);
 }
 
 void install_sigbus_guard() {

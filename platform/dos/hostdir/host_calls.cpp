@@ -1,11 +1,14 @@
-// The two newer Linux calls the drive uses on its common paths, each with the
-// older way as fallback: openat2 (a look-up the kernel keeps below the drive's
-// folder) and getxattrat (an extended attribute relative to a directory, so
-// that reading it walks no path from the root of the host). A kernel without
-// one of them says ENOSYS once (for getxattrat also EPERM, which filters of
-// unknown calls give and a mere read of an attribute never does); from then
-// on this process goes the old way.
+// The newer Linux calls the drive uses, each with the older way as fallback:
+// openat2 (a look-up the kernel keeps below the drive's folder), getxattrat
+// (an extended attribute relative to a directory, so that reading it walks no
+// path from the root of the host) and renameat2's no-replace form (a rename
+// that never takes the place of an entry). A kernel without one of them says
+// ENOSYS once (for getxattrat also EPERM, which filters of unknown calls give
+// and a mere read of an attribute never does); from then on this process goes
+// the old way.
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -36,12 +39,32 @@ struct XattrArgs {
 
 std::atomic<bool> have_openat2{true};
 std::atomic<bool> have_getxattrat{true};
+std::atomic<bool> have_renameat2{true};
 
 }  // namespace
 
 void use_new_calls(bool on) {
   have_openat2 = on;
   have_getxattrat = on;
+  have_renameat2 = on;
+}
+
+int rename_no_replace(const RootDir::At& from, const RootDir::At& to) {
+  if (have_renameat2.load(std::memory_order_relaxed)) {
+    if (renameat2(from.dir, from.name, to.dir, to.name, RENAME_NOREPLACE) == 0) return 0;
+    if (errno == ENOSYS) have_renameat2 = false;
+    // EINVAL: a host file system without the no-replace form (or a rename
+    // that no form allows, which the plain one then refuses too).
+    if (errno != ENOSYS && errno != EINVAL) return -1;
+  }
+  // Check, then rename, both relative to the same directories: a moment's
+  // window against a host program making the target meanwhile.
+  struct stat there {};
+  if (fstatat(to.dir, to.name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return renameat(from.dir, from.name, to.dir, to.name);
 }
 
 bool can_open_beneath() { return have_openat2.load(std::memory_order_relaxed); }

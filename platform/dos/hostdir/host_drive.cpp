@@ -242,15 +242,8 @@ class HostDrive final : public dos::detail::Drive {
     if (int e = free_name(to, &dir, &name)) return e;
     std::string source = join(f.dir, f.host);
     std::string target = join(dir, name);
-    RootDir::At from_at = shared_->root_dir.at(source);
-    RootDir::At to_at = shared_->root_dir.at(target);
-    if (renameat2(from_at.dir, from_at.name, to_at.dir, to_at.name, RENAME_NOREPLACE) != 0) {
-      // Host file systems without the no-replace form: check, then rename.
-      struct stat there {};
-      if ((errno != EINVAL && errno != ENOSYS) || lstat(target.c_str(), &there) == 0 ||
-          ::rename(source.c_str(), target.c_str()) != 0)
-        return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
-    }
+    if (detail::rename_no_replace(shared_->root_dir.at(source), shared_->root_dir.at(target)) != 0)
+      return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_removed(f.dir, f.host);
     shared_->listings.note_added(dir, name);
     if (S_ISDIR(f.st.st_mode)) shared_->listings.invalidate(f.path);

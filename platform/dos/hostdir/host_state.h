@@ -40,6 +40,10 @@ struct RootDir {
 // this process, after use_new_calls(false)) has no such call.
 int open_beneath(int root_fd, const char* relative, int flags, mode_t mode = 0);
 bool can_open_beneath();
+// Renames `from` to `to` unless `to` exists (then -1 with EEXIST): renameat2
+// with RENAME_NOREPLACE, or where the host has no such form a look at `to`
+// and renameat. 0, or -1 with errno.
+int rename_no_replace(const RootDir::At& from, const RootDir::At& to);
 // An extended attribute of the entry `where` (a link itself, not followed),
 // relative to its directory where the kernel can; else by `path`.
 ssize_t get_xattr_at(const RootDir::At& where, const std::string& path, const char* name, void* buffer,

@@ -78,8 +78,8 @@ std::shared_ptr<dos::detail::Drive> open_folder_with(const std::string& root, do
                                                      bool use_xattrs);
 
 // For tests of the fallbacks: with false, the drives of this process go the
-// way they go on kernels without openat2 and getxattrat; true (the default)
-// lets them try those calls again.
+// way they go on kernels without openat2, getxattrat and renameat2's
+// no-replace form; true (the default) lets them try those calls again.
 void use_new_calls(bool on);
 
 }  // namespace detail
