@@ -33,10 +33,10 @@ TEST(ConfigBytes, PasswordIsStoredScrambledAfterABar) {
   Bytes file = save(root.get());
   // lead, extra, flags, 24 kept bytes, then the first text.
   std::size_t text = 53 + 28;
-  Bytes expected = {'C', ':', '\\', 'D', 'A', 'T', 'A', '|', scramble_password_byte('a'),
-                    scramble_password_byte('b'), scramble_password_byte('c'), 0};
+  // Each byte turned three bits towards the low end: 0x61 0x62 0x63 become
+  // 0x2C 0x4C 0x6C, as every file written before holds them.
+  Bytes expected = {'C', ':', '\\', 'D', 'A', 'T', 'A', '|', 0x2C, 0x4C, 0x6C, 0};
   EXPECT_EQ(Bytes(file.begin() + text, file.begin() + text + 12), expected);
-  for (BYTE c : {'a', 'b', 'c'}) EXPECT_NE(scramble_password_byte(c), c);
   // 31 + "C:\DATA|abc" (11) + "A:\" (3) + 4 for the no-place form, then the end byte.
   EXPECT_EQ(word_at(file, cfg_offset::exclusionOffset), 53 + 31 + 11 + 3 + 4 + 1);
 
@@ -61,13 +61,22 @@ TEST(ConfigBytes, SlotPlacesAndTheirEnd) {
   struct Case {
     int places;
     std::size_t place_bytes;  // places and the place end
+    bool seventeenth;         // another place stored after the sixteenth
   };
-  for (Case c : {Case{0, 4}, Case{3, 14}, Case{16, 66}}) {
-    SCOPED_TRACE(c.places);
+  for (Case c : {Case{0, 4, false}, Case{3, 14, false}, Case{16, 66, false}, Case{16, 70, true}}) {
+    SCOPED_TRACE(c.places + c.seventeenth);
     Root root = fresh_root();
     add_record(root.get(), "C:\\X", "", c.places);
+    add_exclusion(root.get(), "*.BAK", "");
     Bytes file = save(root.get());
     std::size_t places_at = 53 + 28 + 5 + 4 + 1;  // "C:\X\0", "A:\\\0", 'T'
+    if (c.seventeenth) {
+      // A record holds sixteen places: the reader stops after them, so this
+      // place's marks word (0x0000) ends the configuration section, and the
+      // exclusion section that follows is empty.
+      const BYTE place[] = {0x11, 0x22, 0x00, 0x00};
+      file.insert(file.begin() + static_cast<long>(places_at + 64), place, place + 4);
+    }
     EXPECT_EQ(file[places_at - 1], 'T');
     Bytes end(file.begin() + static_cast<long>(places_at + c.place_bytes - 2),
               file.begin() + static_cast<long>(places_at + c.place_bytes));
@@ -82,7 +91,9 @@ TEST(ConfigBytes, SlotPlacesAndTheirEnd) {
       EXPECT_EQ(word_at(file, places_at + 6), 0x2A);
     }
     EXPECT_EQ(file[places_at + c.place_bytes], 0);  // end of the configuration section
-    EXPECT_EQ(word_at(file, cfg_offset::exclusionOffset), places_at + c.place_bytes + 1);
+    if (!c.seventeenth) {
+      EXPECT_EQ(word_at(file, cfg_offset::exclusionOffset), places_at + c.place_bytes + 1);
+    }
 
     Root back = parse(file);
     ASSERT_TRUE(back);
@@ -95,7 +106,11 @@ TEST(ConfigBytes, SlotPlacesAndTheirEnd) {
     if (c.places < CFG_PLACES) {
       EXPECT_EQ(r->slots[c.places].owner, nullptr);
     }
-    EXPECT_EQ(save(back.get()), file);
+    EXPECT_EQ(r->next, nullptr);
+    EXPECT_STREQ(back->exclusionList->pattern, c.seventeenth ? "" : "*.BAK");
+    if (!c.seventeenth) {
+      EXPECT_EQ(save(back.get()), file);
+    }
   }
 }
 
