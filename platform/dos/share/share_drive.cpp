@@ -96,7 +96,8 @@ class ShareDrive final : public dos::detail::Drive {
     std::string host;
     if (int e = host_path(path, path.size(), &host)) return e;
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-    return open_host(path, host, flags, false, out);
+    struct stat st {};
+    return open_host(path, host, flags, false, out, &st);
   }
 
   int create(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) override {
@@ -104,13 +105,12 @@ class ShareDrive final : public dos::detail::Drive {
     std::lock_guard<std::mutex> lock(c_->mutex);
     std::string host;
     if (int e = target_path(path, &host)) return e;
-    if (int e = open_host(path, host, O_RDWR | O_CREAT | O_TRUNC, attributes & dos::_A_RDONLY, out)) return e;
+    struct stat st {};
+    if (int e = open_host(path, host, O_RDWR | O_CREAT | O_TRUNC, attributes & dos::_A_RDONLY, out, &st)) return e;
     // A created file has the archive bit and whatever else was asked for;
     // one cut keeps nothing of its old bits either.
     std::uint8_t wanted = static_cast<std::uint8_t>((attributes & (dos::_A_HIDDEN | dos::_A_SYSTEM)) | dos::_A_ARCH);
-    struct stat st {};
-    if (c_->smb->stat(c_->ctx)(c_->ctx, url_of(*c_, host).c_str(), &st) != 0 ||
-        attributes_of_mode(st.st_mode) != wanted) {
+    if (!st.st_mode || attributes_of_mode(st.st_mode) != wanted) {
       if (int e = set_dos_attributes(*c_, host, wanted, false)) {
         out.reset();
         return e;
@@ -296,8 +296,10 @@ class ShareDrive final : public dos::detail::Drive {
     return dos::ERROR_PATH_NOT_FOUND;
   }
 
+  // Opens a host file; *st gets its stat as the open handle gives it (zero
+  // when the server does not say).
   int open_host(const Components& path, const std::string& host, int flags, bool read_only_at_close,
-                std::unique_ptr<DriveFile>& out) {
+                std::unique_ptr<DriveFile>& out, struct stat* st) {
     errno = 0;
     SMBCFILE* f = c_->smb->open(c_->ctx)(c_->ctx, url_of(*c_, host).c_str(), flags, 0666);
     if (!f) {
@@ -305,10 +307,12 @@ class ShareDrive final : public dos::detail::Drive {
       if (e == ENOENT) return (flags & O_CREAT) ? dos::ERROR_PATH_NOT_FOUND : missing(path, host);
       return dos_error(e, dos::ERROR_ACCESS_DENIED);
     }
-    struct stat st {};
+    *st = {};
     std::uint32_t size = 0;
-    if (c_->smb->fstat(c_->ctx)(c_->ctx, f, &st) == 0)
-      size = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), 0xFFFFFFFF));
+    if (c_->smb->fstat(c_->ctx)(c_->ctx, f, st) == 0)
+      size = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st->st_size), 0xFFFFFFFF));
+    else
+      *st = {};
     out = open_share_file(c_, f, host, size, read_only_at_close);
     return 0;
   }
@@ -371,14 +375,24 @@ int set_dos_attributes(Connection& c, const std::string& host_path, std::uint8_t
 
 int set_times(Connection& c, const std::string& host_path, std::uint16_t date, std::uint16_t time,
               std::uint8_t attributes, bool directory) {
-  struct timeval times[2] = {};
-  times[0].tv_sec = times[1].tv_sec = dos::hostdir::detail::host_time_from_dos(date, time);
+  long t = static_cast<long>(dos::hostdir::detail::host_time_from_dos(date, time));
+  unsigned value = (attributes & (dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH)) |
+                   (directory ? dos::_A_SUBDIR : 0);
+  std::string url = url_of(c, host_path);
   errno = 0;
-  if (c.smb->utimes(c.ctx)(c.ctx, url_of(c, host_path).c_str(), times) != 0)
-    return dos_error(errno, dos::ERROR_ACCESS_DENIED);
-  // Setting times leaves a file with no attributes at all.
-  if (!directory && !(attributes & 0x27)) return 0;
-  return set_dos_attributes(c, host_path, attributes, directory);
+  int r;
+  if (value == 0) {
+    // The library's way of setting times leaves a file with no attributes at all.
+    struct timeval times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = t;
+    r = c.smb->utimes(c.ctx)(c.ctx, url.c_str(), times);
+  } else {
+    // Attributes and times in one call (a MODE of 0 there would mean "leave them").
+    char text[80];
+    int n = std::snprintf(text, sizeof text, "MODE:0x%02x,A_TIME:%ld,M_TIME:%ld", value, t, t);
+    r = c.smb->setxattr(c.ctx)(c.ctx, url.c_str(), "system.dos_attr.*", text, static_cast<std::size_t>(n), 0);
+  }
+  return r == 0 ? 0 : dos_error(errno, dos::ERROR_ACCESS_DENIED);
 }
 
 std::shared_ptr<dos::detail::Drive> make_drive(std::shared_ptr<Connection> c) {

@@ -31,10 +31,13 @@ class ShareFile final : public dos::detail::DriveFile {
     auto* p = static_cast<char*>(buffer);
     while (*done < count) {
       errno = 0;
-      ssize_t n = c_->smb->read(c_->ctx)(c_->ctx, file_, p + *done, count - *done);
+      std::uint32_t want = count - *done;
+      ssize_t n = c_->smb->read(c_->ctx)(c_->ctx, file_, p + *done, want);
       if (n < 0) return dos_error(errno, dos::ERROR_READ_FAULT);
-      if (n == 0) break;
       *done += static_cast<std::uint32_t>(n);
+      // The library reads all it is asked for unless the file ends first: no
+      // need to ask the server again for the zero.
+      if (static_cast<std::uint32_t>(n) < want) break;
     }
     return 0;
   }
@@ -98,13 +101,16 @@ class ShareFile final : public dos::detail::DriveFile {
   int close() override {
     if (!file_) return 0;
     std::lock_guard<std::mutex> lock(c_->mutex);
+    // The attributes to keep through the stamp's setting, asked of the open
+    // handle (one request; by path it takes three).
+    bool finish = stamp_set_ || read_only_at_close_;
+    struct stat st {};
+    std::uint8_t bits = dos::_A_ARCH;
+    if (finish && c_->smb->fstat(c_->ctx)(c_->ctx, file_, &st) == 0) bits = attributes_of_mode(st.st_mode);
     errno = 0;
     int r = c_->smb->close(c_->ctx)(c_->ctx, file_) == 0 ? 0 : dos_error(errno, dos::ERROR_WRITE_FAULT);
     file_ = nullptr;
-    if (!stamp_set_ && !read_only_at_close_) return r;
-    struct stat st {};
-    std::uint8_t bits = dos::_A_ARCH;
-    if (c_->smb->stat(c_->ctx)(c_->ctx, url_of(*c_, host_path_).c_str(), &st) == 0) bits = attributes_of_mode(st.st_mode);
+    if (!finish) return r;
     if (read_only_at_close_) bits |= dos::_A_RDONLY;
     int e = stamp_set_ ? set_times(*c_, host_path_, date_, time_, bits, false)
                        : set_dos_attributes(*c_, host_path_, bits, false);

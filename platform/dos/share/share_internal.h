@@ -97,9 +97,9 @@ std::shared_ptr<dos::detail::Drive> make_drive(std::shared_ptr<Connection> c);
 // Sets a host entry's DOS attributes (read-only, hidden, system, archive;
 // directory for directories). Called with the connection's mutex held.
 int set_dos_attributes(Connection& c, const std::string& host_path, std::uint8_t attributes, bool directory);
-// Sets a host entry's last-write stamp (DOS words, local time). The library
-// clears every attribute when it sets times, so `attributes`, what the entry
-// is to have afterwards, are put back. Called with the mutex held.
+// Sets a host entry's last-write stamp (DOS words, local time) and, in the
+// same call, its attributes (the library's setting of times alone clears
+// them). Called with the mutex held.
 int set_times(Connection& c, const std::string& host_path, std::uint16_t date, std::uint16_t time,
               std::uint8_t attributes, bool directory);
 
