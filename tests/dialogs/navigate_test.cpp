@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/dialogs/host_program.h"
+#include "tests/support/samba_server.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -229,6 +230,70 @@ TEST(Navigate, HelpOpensItsTopic) {
       "click \"Help\"\n"
       "window \"Vorlane Lite Help\"\n"
       "expect-painted \"Choosing a path\"\n");
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+}
+
+// A network start path on a real Samba server: the share on the first free
+// letter (B:, beside A: and C:) while the dialog is open, the share form of
+// the result, the letter free again afterwards, also when another drive was
+// chosen before OK.
+TEST(NavigateNetwork, ShareOpensOnAFreeLetterAndComesBackInNetworkForm) {
+  vrtest::SambaServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  fs::create_directories(server.folder() / "SUB");
+  std::ofstream(server.folder() / "SUB" / "FILE.TXT") << "x";
+  vrtest::MachineOptions options = vrtest::no_diskette();
+  options.extra_lines = server.machine_lines();
+  vrtest::TestMachine machine(options);
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  vrtest::RunResult r = run(
+      "window \"Dialog Test\"\n"
+      "type 10 '\\\\SERVER\\DATA'\n"
+      "click 16\n"  // the path check asks for the password, which Navigate then uses
+      "window \"Vorlane Setup\"\n"
+      "type 185 \"" + server.password() + "\"\n"
+      "click \"OK\"\n"
+      "window \"Dialog Test\"\n"
+      "expect 18 \"Result 0\"\n"
+      "click 11\n"
+      "window \"Navigate\"\n"
+      "expect 675 'b:\\'\n"
+      "expect 690 'Network: \\\\SERVER\\DATA'\n"
+      "expect-list 655 \"[sub]\" \"[-a-]\" \"[-b-]\" \"[-c-]\"\n"
+      "dblclick 655 0\n"
+      "expect 675 'b:\\sub'\n"
+      "expect-list 670 \"file.txt\"\n"
+      "click \"OK\"\n"
+      "window \"Dialog Test\"\n"
+      "expect 10 '\\\\SERVER\\DATA\\SUB\\*.*'\n"
+      "expect 19 'C:\\VRLITE'\n"
+      // Again, and off to C: before OK: the result is a C: path, F: is freed.
+      "type 10 '\\\\SERVER\\DATA\\SUB'\n"
+      "click 11\n"
+      "window \"Navigate\"\n"
+      "expect 675 'b:\\sub'\n"
+      "expect-list 655 \"[..]\" \"[-a-]\" \"[-b-]\" \"[-c-]\"\n"
+      "dblclick 655 3\n"
+      "expect 675 'c:\\vrlite'\n"
+      "expect 690 ''\n"
+      "click \"OK\"\n"
+      "window \"Dialog Test\"\n"
+      "expect 10 'C:\\VRLITE\\*.*'\n"
+      "type 10 'C:\\'\n"
+      "click 11\n"
+      "window \"Navigate\"\n"
+      "expect-list 655 \"[vrlite]\" \"[windows]\" \"[-a-]\" \"[-c-]\"\n"
+      "click \"Cancel\"\n"
+      // A share that cannot be connected closes the dialog at once, the start path kept.
+      "window \"Dialog Test\"\n"
+      "type 10 '\\\\SERVER\\NOPE\\DIR'\n"
+      "click 11\n"
+      "msgbox \"\\\\\\\\SERVER\\\\NOPE\\rNetwork name not found.\"\n"
+      "click \"OK\"\n"
+      "window \"Dialog Test\"\n"
+      "expect 10 '\\\\SERVER\\NOPE\\DIR'\n"
+      "click \"Close\"\n"
+      "end 0\n");
   EXPECT_EQ(r.exit_code, 0) << r.log;
 }
 
