@@ -133,6 +133,7 @@ RunResult run_program(const machine::Program& program, const std::string& script
   if (program.start) dos::detail::reset_state(program.start[0], program.start);
 #ifdef VR_TEST_HAVE_SHELL
   shell::install_help();
+  shell::install_program_manager();
 #endif
   std::ostringstream log;
   RunResult result;
