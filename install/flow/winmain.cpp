@@ -100,7 +100,11 @@ BOOL AppInit(HINSTANCE instance, HINSTANCE previous) {
   char name[TMP_SIZE];
   WSLOADSZ(436, name);
   OFSTRUCT found;
-  if (OpenFile(name, &found, OF_EXIST) == HFILE_ERROR) {
+  // An empty diskette drive on the way is passed over, not asked about.
+  UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  HFILE search = OpenFile(name, &found, OF_EXIST);
+  SetErrorMode(mode);
+  if (search == HFILE_ERROR) {
     WSENDWAIT();
     startup_box(372);
     return FALSE;

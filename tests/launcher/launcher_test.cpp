@@ -46,13 +46,17 @@ TEST(LauncherOptions, Accepted) {
   EXPECT_EQ(o.script, "run.txt");
   ASSERT_TRUE(parse({"--ui", "script", "--script", "s"}, o, error));
   EXPECT_EQ(o.front, LaunchOptions::Front::script);
+  ASSERT_TRUE(parse({"--start", "d:\\apps", "--child-script", "vrlite=run.vrs", "--script", "s"}, o, error));
+  EXPECT_EQ(o.start, "D:\\APPS");
+  EXPECT_EQ(o.child_scripts.at("vrlite"), "run.vrs");
 }
 
 TEST(LauncherOptions, Refused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--ui", "tv"}, {"--ui"}, {"--port", "x"}, {"--port", "70000"}, {"--port", "-1"}, {"--port", ""},
       {"--script"}, {"--ui", "script"}, {"--ui", "web", "--script", "s"}, {"--machine", ""},
-      {"--bogus"}, {"stray"}, {"--no-browser=1"}, {"--ui", "script", "--script", "s", "--port", "1"},
+      {"--bogus"}, {"stray"}, {"--no-browser=1"}, {"--start", "VRLITE"}, {"--start", "C:"},
+      {"--child-script", "vrlite"}, {"--child-script", "=x"}, {"--ui", "script", "--script", "s", "--port", "1"},
   };
   for (const auto& args : bad) {
     LaunchOptions o;
