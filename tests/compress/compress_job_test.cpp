@@ -31,18 +31,7 @@ int compress_one(const char* source, const char* dest, unsigned attributes,
 TEST(CompressJob, WritesTheSignatureAndAStreamThatStormLibExplodes) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();
-  struct Case {
-    const char* name;
-    Bytes data;
-    unsigned attributes;
-  };
-  const Case cases[] = {
-      {"empty", {}, dos::_A_ARCH},
-      {"small", as_bytes("A small text file.\r\n"), dos::_A_ARCH},
-      {"text of 3 MB", dcltest::text_bytes(3 << 20, 7), dos::_A_ARCH | dos::_A_RDONLY},
-      {"binary", dcltest::binary_bytes(200000, 8), dos::_A_HIDDEN | dos::_A_SYSTEM},
-      {"random", dcltest::random_bytes(300000, 9), dos::_A_NORMAL},
-  };
+  const std::vector<Sample> cases = samples();
   struct Outcome {
     int result;
     std::string bytes_copied;
@@ -50,7 +39,7 @@ TEST(CompressJob, WritesTheSignatureAndAStreamThatStormLibExplodes) {
   };
   std::vector<Outcome> outcomes;
   vrtest::RunResult r = run_job("end 0", [&] {
-    for (const Case& c : cases) {
+    for (const Sample& c : cases) {
       put_source(m, SOURCE, c.data, c.attributes);
       compressionJob.compressed_total = 0;
       int result = compress_one(SOURCE, OUTPUT, c.attributes);
@@ -63,9 +52,9 @@ TEST(CompressJob, WritesTheSignatureAndAStreamThatStormLibExplodes) {
     }
   });
   ASSERT_EQ(r.exit_code, 0) << r.log;
-  ASSERT_EQ(outcomes.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+  ASSERT_EQ(outcomes.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Sample& c = cases[i];
     SCOPED_TRACE(c.name);
     std::string kept = std::string("C:\\BACKUP\\") + std::to_string(i + 1) + ".CMP";
     EXPECT_EQ(outcomes[i].result, 1);

@@ -14,7 +14,10 @@ namespace jobtest {
 using Job = std::function<void()>;
 
 // Runs job inside the program under script. The program has the string table
-// of vrlite, so that every message reads as in the real program.
+// of vrlite, so that every message reads as in the real program. Besides the
+// test's own hooks the script can `call closed`: it waits until the window
+// last made the target (a message box just answered) is gone, so that the
+// next step cannot take it for the next box of the same text.
 vrtest::RunResult run_job(const std::string& script, Job job, const ui::script::Options& options = {});
 
 // The status window's text of a control, as the job left it (read inside the job).

@@ -14,15 +14,9 @@
 namespace jobtest {
 namespace {
 
-// Names in a DOS directory.
-std::set<std::string> names_in(const std::string& directory) {
-  std::set<std::string> names;
-  dos::find_t found{};
-  std::string pattern = directory + "*.*";
-  for (unsigned r = dos::_dos_findfirst(pattern.c_str(), dos::_A_HIDDEN | dos::_A_SYSTEM, &found); r == 0;
-       r = dos::_dos_findnext(&found))
-    names.insert(found.name);
-  return names;
+std::set<std::string> names_of(const std::string& directory) {
+  std::vector<std::string> names = names_in(directory + "*.*");
+  return std::set<std::string>(names.begin(), names.end());
 }
 
 void write_dos(const std::string& path, const std::string& bytes, unsigned attributes = dos::_A_NORMAL) {
@@ -71,12 +65,12 @@ TEST(PendingTarget, TakesTheTargetsNameOnlyWhenCommitted) {
     EXPECT_EQ(commit_pending_target(temp.c_str(), target.c_str()), 1);
     EXPECT_EQ(read_dos(target), "new");
     EXPECT_EQ(read_dos(users), "the user's");
-    EXPECT_EQ(names_in(directory), (std::set<std::string>{"REPORT.TXT", "~VR0000.TMP"}));
+    EXPECT_EQ(names_of(directory), (std::set<std::string>{"REPORT.TXT", "~VR0000.TMP"}));
 
     ASSERT_TRUE(write_pending(target, "abandoned", temp));
     discard_pending_target(temp.c_str());
     EXPECT_EQ(read_dos(target), "new");
-    EXPECT_EQ(names_in(directory), (std::set<std::string>{"REPORT.TXT", "~VR0000.TMP"}));
+    EXPECT_EQ(names_of(directory), (std::set<std::string>{"REPORT.TXT", "~VR0000.TMP"}));
 
     ASSERT_TRUE(write_pending(directory + "NEW.TXT", "first", temp));
     EXPECT_EQ(commit_pending_target(temp.c_str(), (directory + "NEW.TXT").c_str()), 1);

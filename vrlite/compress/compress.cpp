@@ -1,6 +1,4 @@
 // compress_file: one source file of a backup into one compressed file.
-#include <cstring>
-
 #include "platform/dcl/dcl.h"
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
@@ -8,23 +6,15 @@
 #include "vrlite/compress/compression_job.h"
 #include "vrlite/compress/job_internal.h"
 #include "vrlite/config/config_records.h"
+#include "vrlite/fs/backup_disk.h"
 #include "vrlite/fs/dos_services.h"
-
-namespace {
-
-void copy_path(char (&out)[PATH_SIZE], const char* path) {
-  std::strncpy(out, path, PATH_SIZE - 1);
-  out[PATH_SIZE - 1] = 0;
-}
-
-}  // namespace
 
 int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use) {
   CompressionJob& job = compressionJob;
   if (job.in_buffer == nullptr || job.out_buffer == nullptr || job.work_area == nullptr) return -1;
   job.mode = COMPRESSING;
-  copy_path(job.source_path, source_path);
-  copy_path(job.dest_path, dest_path);
+  job::copy_path(job.source_path, source_path);
+  job::copy_path(job.dest_path, dest_path);
   job.start_disk = currentDisk;
   job.attributes = static_cast<unsigned char>(attributes);
   job.purge_before_use = purge_before_use;
@@ -35,17 +25,7 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   job.bytes_copied = 0;
   job.times.modification = job.times.access = job::file_stamp(source_path);
 
-  job.input = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
-  if (job.input == -1) {
-    job::tell(GetFocus(), "Unable to open input file", nullptr, MB_OK);
-    return -1;
-  }
-  job.output = open_output_file(statusWindow, dest_path, source_path, attributes);
-  if (job.output == -1) {
-    job::close_files();
-    job::tell(GetFocus(), "Unable to open output file. (1)", nullptr, MB_OK);
-    return -1;
-  }
+  if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. (1)") != 1) return -1;
   if (dos::_write(job.output, COMPRESSED_SIGNATURE, SIGNATURE_SIZE) != static_cast<int>(SIGNATURE_SIZE)) {
     // Nothing of this file may stay behind, not even the start of a signature.
     job::close_files();
@@ -59,6 +39,8 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   unsigned dictionary = DICTIONARY_SIZE;
   dcl::implode(read_callback, write_callback, job.work_area, nullptr, &type, &dictionary);
   if (!job.aborted) flush_output();
+  // A cut file's last entry goes to the diskette that holds its last bytes.
+  if (job.was_split && !job.aborted) append_split_entry(job.dest_path, job.start_disk, 0);
   job::close_files();
   if (job.aborted) {
     job::delete_file(job.dest_path);

@@ -11,6 +11,8 @@
 #include "vrlite/app/app.h"
 #include "vrlite/backup/backup_state.h"
 #include "vrlite/compress/job_internal.h"
+#include "vrlite/config/config_records.h"
+#include "vrlite/fs/backup_disk.h"
 #include "vrlite/fs/dos_services.h"
 #include "vrlite/fs/pending_target.h"
 #include "vrlite/fs/pump.h"
@@ -89,6 +91,31 @@ void release_block(HGLOBAL& block, char*& bytes) {
   bytes = nullptr;
 }
 
+// The diskette filled while the output was being written: the fragment ends
+// here, its marker records the cut, and the rest goes into a file of the same
+// path on the next diskette. False when the job cannot go on (aborted is then
+// set).
+bool continue_on_next_diskette() {
+  CompressionJob& job = compressionJob;
+  job.was_split = 1;
+  dos::_close(job.output);
+  job.output = -1;
+  job::set_stamp(job.dest_path, job.times.modification);
+  set_attributes(job.dest_path, job.attributes);
+  append_split_entry(job.dest_path, job.start_disk, currentDisk + 1);
+  if (request_backup_disk(job::drive_letter(job.dest_path), 1, job.purge_before_use, 1) != 0) {
+    job.aborted = 1;
+    return false;
+  }
+  job.output = open_output_file(statusWindow, job.dest_path, job.source_path, job.attributes);
+  if (job.output == -1) {
+    job.aborted = 1;
+    job::tell(GetFocus(), "Unable to open output file. (1)", nullptr, MB_OK);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace job {
@@ -132,6 +159,27 @@ std::uint32_t file_stamp(const char* path) {
 }
 
 void set_stamp(const char* path, std::uint32_t stamp) { dos::set_file_stamp(path, stamp >> 16, stamp & 0xFFFF); }
+
+void copy_path(char (&out)[80], const char* path) {
+  std::strncpy(out, path, sizeof out - 1);
+  out[sizeof out - 1] = 0;
+}
+
+int open_files(const char* source_path, const char* dest_path, unsigned attributes, const char* output_failure) {
+  CompressionJob& job = compressionJob;
+  job.input = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
+  if (job.input == -1) {
+    tell(GetFocus(), "Unable to open input file", nullptr, MB_OK);
+    return -1;
+  }
+  job.output = open_output_file(statusWindow, dest_path, source_path, attributes);
+  if (job.output == -1) {
+    close_files();
+    tell(GetFocus(), output_failure, nullptr, MB_OK);
+    return -1;
+  }
+  return 1;
+}
 
 int take_buffers(unsigned work_size) {
   CompressionJob& job = compressionJob;
@@ -181,6 +229,17 @@ unsigned read_callback(char* buffer, unsigned* size, void*) {
     job.bytes_copied += count;
     show_number(BYTES_COPIED_CONTROL, job.bytes_copied);
   }
+  if (count == 0 && job.split_input) {
+    // The end of a fragment: the stream goes on on the next diskette.
+    if (job.input != -1) dos::_close(job.input);
+    job.input = -1;
+    if (open_next_fragment(job.source_path, job.dest_path, job.split_index, job.split_start_disk,
+                           job.times.modification) == FRAGMENT_CONTINUE) {
+      return read_callback(buffer, size, nullptr);
+    }
+    job.split_input = 0;
+    return 0;
+  }
   return count;
 }
 
@@ -221,9 +280,11 @@ int flush_output() {
     }
     written += static_cast<unsigned>(count);
     if (written == job.out_position) break;
-    // A short write: the medium is full. (Cutting the output across
-    // diskettes comes with the diskette markers; until then every full
-    // medium ends the job.)
+    // A short write: the medium is full.
+    if (job.mode == COMPRESSING && job::is_removable(job.dest_path)) {
+      if (!continue_on_next_diskette()) return 0;
+      continue;
+    }
     job::close_files();
     out_of_space = 1;
     job.aborted = 1;

@@ -93,3 +93,41 @@ void write_callback(char* buffer, unsigned* size, void* param);
 // A removable destination that fills is cut there and continued on the next
 // diskette; a full fixed or network disk sets out_of_space silently.
 int flush_output();
+
+// ---------------------------------------------------------------------------
+// Decompression.
+
+// Decompresses the compressed file source_path (the first fragment, on the
+// diskette in its drive) into dest_path, following the fragments of a file
+// of the split table (split 1, its entry split_index) from diskette to
+// diskette. The target is written under a temporary name beside dest_path
+// and takes that name only when the whole stream came through, so a failure
+// never leaves a partial target and never harms an older one. Returns the
+// number of the diskette now in the source drive (0 when it has no marker),
+// or -1 when the job could not start. After a start, `aborted` tells whether
+// the file failed (damaged or cut-short stream, read or write error, full
+// target, a fragment missing, stale or cancelled): dest_path is then as it was.
+int decompress_file(const char* source_path, const char* dest_path, unsigned attributes, short split_index,
+                    short split);
+
+// What open_next_fragment did.
+inline constexpr int FRAGMENT_STOP = 0;      // no further fragment, or a failure already dealt with
+inline constexpr int FRAGMENT_CONTINUE = 1;  // the next fragment is open as the job's input
+
+// Moves the job's input to the next fragment of entry `index` of the split
+// table: asks for its diskette, checks that the diskette's first entry is the
+// same file begun on first_disk, and opens the fragment there. A fragment
+// stamped later than first_time belongs to a newer backup: its stale entry is
+// removed from that diskette's marker. Every failure gives the job up
+// (aborted, the partial target removed).
+int open_next_fragment(const char* source_path, const char* dest_path, short index, short first_disk,
+                       std::uint32_t first_time);
+
+// Asks for diskette disk_number in drive (OK/Cancel) until the diskette with
+// that number is in. 0 when it is; non-zero when the user cancelled (the
+// cancel flag is then set).
+int prompt_for_disk(HWND owner, short disk_number, char drive);
+
+// Rewrites the marker of the diskette in drive with only the first slot of the
+// split table. 1, or 0 when the diskette has no marker.
+int rewrite_marker(char drive);

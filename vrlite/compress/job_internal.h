@@ -28,6 +28,14 @@ std::uint32_t file_stamp(const char* path);
 // Gives a closed file a stamp (date << 16 | time).
 void set_stamp(const char* path, std::uint32_t stamp);
 
+// Copies a path into one of the job's 80-byte fields (cut at 79 characters).
+void copy_path(char (&out)[80], const char* path);
+
+// Opens the job's input and output for a new file: 1, or -1 after telling the
+// user (output_failure is what is said when the output cannot be opened) with
+// both closed.
+int open_files(const char* source_path, const char* dest_path, unsigned attributes, const char* output_failure);
+
 // Takes the job's three blocks with a work area of work_size bytes: 1, or -1
 // after the memory message (nothing is then held).
 int take_buffers(unsigned work_size);

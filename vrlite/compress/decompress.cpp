@@ -1,0 +1,210 @@
+// decompress_file: a compressed file of a backup back into its target, across
+// the diskettes of its fragments; and the steps of a change of diskette that
+// the restore's plain fragmented copies take too.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dcl/dcl.h"
+#include "platform/dos/dos.h"
+#include "vrlite/app/app.h"
+#include "vrlite/compress/compressed_file.h"
+#include "vrlite/compress/compression_job.h"
+#include "vrlite/compress/job_internal.h"
+#include "vrlite/fs/backup_disk.h"
+#include "vrlite/fs/dos_services.h"
+#include "vrlite/fs/pending_target.h"
+#include "vrlite/fs/pump.h"
+
+namespace {
+
+constexpr int STR_SOURCE_LABEL = 9;
+constexpr int STR_DRIVE = 55;
+constexpr int STR_NOT_READY = 56;
+constexpr int STR_PARTIAL_DELETED = 79;
+constexpr int STR_CANCEL_RESTORE = 95;
+constexpr int STR_FILE_ERROR_CAPTION = 97;
+constexpr int STR_FILE_ERROR_READING = 101;
+constexpr int STR_FILE_ERROR_WRITING = 103;
+constexpr int STR_SHARING_VIOLATION = 104;
+constexpr int STR_DISK_IN_DRIVE = 300;
+constexpr int STR_NOT_DISK_NUMBER = 301;
+constexpr int STR_SPLIT_FILE_GONE = 329;
+constexpr int STR_DELETED_FROM_DESTINATION = 330;
+
+// The job cannot go on: nothing more is written and the partial target goes.
+int give_up() {
+  CompressionJob& job = compressionJob;
+  job.aborted = 1;
+  if (job.output != -1) dos::_close(job.output);
+  job.output = -1;
+  discard_pending_target(job.output_path.c_str());
+  job.output_path.clear();
+  return FRAGMENT_STOP;
+}
+
+// A DOS stamp of an open file as date << 16 | time.
+std::uint32_t open_file_stamp(int handle) {
+  unsigned date = 0, time = 0;
+  if (dos::_dos_getftime(handle, &date, &time) != 0) return 0;
+  return static_cast<std::uint32_t>(date) << 16 | time;
+}
+
+// The fragment could not be opened on the diskette that should hold it.
+void tell_fragment_missing(const char* source_path, int error) {
+  char caption[STRING_SLOT_SIZE];
+  std::snprintf(caption, sizeof caption, "%s", load_string(STR_FILE_ERROR_CAPTION, 3));
+  char letter = job::drive_letter(source_path);
+  if (error == dos::ERROR_ACCESS_DENIED) {
+    job::tell_with_path(GetFocus(), STR_SHARING_VIOLATION, source_path, caption,
+                        MB_OK | MB_TASKMODAL | MB_ICONINFORMATION);
+    return;
+  }
+  if ((error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_PATH_NOT_FOUND || error == dos::ERROR_NOT_READY) &&
+      free_bytes(job::drive_number(letter)) == 0xFFFFFFFFu) {
+    char text[STRING_SLOT_SIZE * 3];
+    std::snprintf(text, sizeof text, "%s%s%c:%s", load_string(STR_SOURCE_LABEL, 0), load_string(STR_DRIVE, 1), letter,
+                  load_string(STR_NOT_READY, 2));
+    job::tell(statusWindow, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    cancelFlag = 1;
+    return;
+  }
+  char text[STRING_SLOT_SIZE * 2 + PATH_SIZE];
+  std::snprintf(text, sizeof text, "%s\n%s%s", source_path, load_string(STR_SPLIT_FILE_GONE, 0),
+                load_string(STR_DELETED_FROM_DESTINATION, 1));
+  job::tell(GetFocus(), text, caption, MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+int decompress_file(const char* source_path, const char* dest_path, unsigned attributes, short split_index,
+                    short split) {
+  CompressionJob& job = compressionJob;
+  job.restored_bytes = 0;
+  job.mode = DECOMPRESSING;
+  job.aborted = 0;
+  job.in_remaining = 0;
+  job::copy_path(job.source_path, source_path);
+  job::copy_path(job.dest_path, dest_path);
+  job.output_path.clear();
+  job.times.modification = job.times.access = job::file_stamp(source_path);
+  job.split_index = split_index;
+  job.split_input = split;
+  if (split) job.split_start_disk = splitTable.slot[split_index & 1].firstDisk;
+
+  if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. ") != 1) return -1;
+  if (job::take_buffers(DECOMPRESS_WORK_SIZE) != 1) {
+    job::close_files();
+    discard_pending_target(job.output_path.c_str());
+    return -1;
+  }
+
+  job.out_position = 0;
+  dos::_lseek(job.input, SIGNATURE_SIZE, 0);
+  unsigned result = dcl::explode(read_callback, write_callback, job.work_area, nullptr);
+  if (!job.aborted && result != dcl::CMP_NO_ERROR) {
+    // Damaged, or ended before its end marker: what came out is not the file.
+    job.aborted = 1;
+    job::tell_with_path(statusWindow, STR_FILE_ERROR_READING, job.source_path, nullptr, MB_OK);
+  }
+  if (!job.aborted) flush_output();
+  job::close_files();
+  if (!job.aborted) {
+    job::set_stamp(job.output_path.c_str(), job.times.modification);
+    if (commit_pending_target(job.output_path.c_str(), job.dest_path)) {
+      job.output_path.clear();
+      set_attributes(job.dest_path, attributes);
+    } else {
+      job.aborted = 1;
+      job::tell_with_path(statusWindow, STR_FILE_ERROR_WRITING, job.dest_path, nullptr, MB_OK);
+    }
+  }
+  discard_pending_target(job.output_path.c_str());
+  job.output_path.clear();
+  free_job_buffers();
+  return read_disk_number(job::drive_letter(source_path));
+}
+
+int open_next_fragment(const char* source_path, const char* dest_path, short index, short first_disk,
+                       std::uint32_t first_time) {
+  CompressionJob& job = compressionJob;
+  short next = splitTable.slot[index & 1].nextDisk;
+  if (next == 0) return FRAGMENT_STOP;
+  char drive = job::drive_letter(source_path);
+  if (job.input != -1) dos::_close(job.input);
+  job.input = -1;
+
+  while (prompt_for_disk(statusWindow, next, drive) != 0) {
+    char text[STRING_SLOT_SIZE * 2 + PATH_SIZE];
+    std::snprintf(text, sizeof text, "%s %s %s", load_string(STR_CANCEL_RESTORE, 0), dest_path,
+                  load_string(STR_PARTIAL_DELETED, 1));
+    MessageBeep(0);
+    if (MessageBox(GetFocus(), text, nullptr, MB_YESNO) == IDYES) {
+      read_split_table(drive);
+      return give_up();
+    }
+    cancelFlag = 0;
+  }
+
+  read_split_table(drive);
+  job.split_index = 0;  // a continuation is always the first entry of its diskette
+  const SplitEntry& entry = splitTable.slot[0];
+  if (std::strcmp(entry.name, source_path + 2) != 0 || entry.firstDisk != first_disk) return give_up();
+
+  UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  job.input = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
+  if (job.input == -1) {
+    int error = dos::_doserrno;
+    SetErrorMode(previous_mode);
+    tell_fragment_missing(source_path, error);
+    return give_up();
+  }
+  if (open_file_stamp(job.input) <= first_time) {
+    SetErrorMode(previous_mode);
+    job.in_remaining = 0;
+    return FRAGMENT_CONTINUE;
+  }
+  // A newer backup wrote this fragment: its entry here is stale.
+  splitTable.slot[0] = splitTable.slot[1];
+  splitTable.slot[1] = SplitEntry{};
+  rewrite_marker(drive);
+  dos::_close(job.input);
+  job.input = -1;
+  SetErrorMode(previous_mode);
+  return give_up();
+}
+
+int prompt_for_disk(HWND owner, short disk_number, char drive) {
+  char text[STRING_SLOT_SIZE * 2];
+  std::snprintf(text, sizeof text, "Please insert disk #%d into drive %c:.", disk_number, drive);
+  MessageBeep(0);
+  int answer = MessageBox(GetFocus(), text, "Vorlane Lite", MB_OKCANCEL | MB_TASKMODAL);
+  for (;;) {
+    if (answer == IDCANCEL) {
+      cancelFlag = 1;
+      return 1;
+    }
+    if (read_disk_number(drive) == disk_number) return cancelFlag;
+    std::snprintf(text, sizeof text, "%s%c%s%d.", load_string(STR_DISK_IN_DRIVE, 0), drive,
+                  load_string(STR_NOT_DISK_NUMBER, 1), disk_number);
+    MessageBeep(0);
+    answer = MessageBox(owner, text, "Vorlane Lite", MB_RETRYCANCEL);
+  }
+}
+
+int rewrite_marker(char drive) {
+  int number = read_disk_number(drive);
+  if (number == 0) return 0;
+  char path[PATH_SIZE];
+  marker_path(path, drive, number);
+  int handle = dos::_open(path, dos::_O_RDWR | dos::_O_TRUNC | dos::_O_BINARY);
+  if (handle == -1) return 0;
+  dos::_write(handle, NEW_MARKER_CONTENT, 1);
+  const SplitEntry& entry = splitTable.slot[0];
+  if (entry.name[0] != 0) {
+    char text[PATH_SIZE + 16];
+    int length = std::snprintf(text, sizeof text, "%s,%d,%d,", entry.name, entry.firstDisk, entry.nextDisk);
+    dos::_write(handle, text, static_cast<unsigned>(length));
+  }
+  dos::_close(handle);
+  return 1;
+}
