@@ -3,6 +3,9 @@
 // without leaving an output behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "bench/dcl/stormlib_peer.h"
 #include "platform/dos/drive.h"
 #include "tests/compress/compress_test_util.h"
@@ -162,6 +165,25 @@ TEST(CompressJob, EveryFailureIsToldAndRemovesTheOutput) {
     EXPECT_EQ(result, -1);
     EXPECT_FALSE(facts(OUTPUT).exists);
   }
+}
+
+// Over 999999999 bytes the "Bytes copied" text has ten digits. Long (a
+// gigabyte through implode): run with VR_LONG_TESTS=1.
+TEST(CompressJob, BytesCopiedCountsPastNineDigits) {
+  if (std::getenv("VR_LONG_TESTS") == nullptr) GTEST_SKIP() << "set VR_LONG_TESTS=1 to run";
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_source(m, SOURCE, as_bytes("x"));
+  std::filesystem::resize_file(m.host_path(SOURCE), 1000100000);  // a sparse file of zeros after the x
+  int result = 0;
+  std::string copied;
+  vrtest::RunResult r = run_job("end 0", [&] {
+    result = compress_one(SOURCE, OUTPUT, dos::_A_ARCH);
+    copied = status_text(337);
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(copied, "1000100000");
 }
 
 }  // namespace
