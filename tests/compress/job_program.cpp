@@ -2,6 +2,7 @@
 #include "tests/compress/job_program.h"
 
 #include <memory>
+#include <vector>
 
 #include "platform/win/windows.h"
 #include "vrlite/app/app.h"
@@ -41,13 +42,20 @@ int PASCAL job_main(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   return 0;
 }
 
-// vrlite's strings with the test's status window.
+// vrlite's strings and dialogs (the diskette dialogs the job brings up) with
+// the test's status window.
 const win::res::ResourceTable* resources() {
+  static std::vector<win::res::DialogTemplate> dialogs = [] {
+    std::vector<win::res::DialogTemplate> all(vrlite_resources.dialogs,
+                                              vrlite_resources.dialogs + vrlite_resources.dialog_count);
+    all.insert(all.end(), job_status_resources.dialogs, job_status_resources.dialogs + job_status_resources.dialog_count);
+    return all;
+  }();
   static win::res::ResourceTable table = [] {
-    win::res::ResourceTable t = job_status_resources;
+    win::res::ResourceTable t = vrlite_resources;
     t.program = "jobtest";
-    t.strings = vrlite_resources.strings;
-    t.string_count = vrlite_resources.string_count;
+    t.dialogs = dialogs.data();
+    t.dialog_count = dialogs.size();
     return t;
   }();
   return &table;

@@ -13,8 +13,8 @@ namespace jobtest {
 
 using Job = std::function<void()>;
 
-// Runs job inside the program under script. The program has the string table
-// of vrlite, so that every message reads as in the real program. Besides the
+// Runs job inside the program under script. The program has the resources of
+// vrlite, so that every message and dialog is the real program's. Besides the
 // test's own hooks the script can `call closed`: it waits until the window
 // last made the target (a message box just answered) is gone, so that the
 // next step cannot take it for the next box of the same text.
