@@ -22,7 +22,6 @@ int replaceAnswer = REPLACE_CANCEL;
 
 namespace {
 
-constexpr std::uint32_t DRIVE_NOT_READY = 0xFFFFFFFFu;
 // Every name of the root, hidden and system ones and directories included.
 constexpr unsigned ROOT_MASK = dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_SUBDIR;
 
@@ -47,9 +46,9 @@ int drive_number(char letter) { return letter - 0x40; }
 // Otherwise the system asks for one (normal_mode is the caller's error mode);
 // false when it was not given.
 bool diskette_in(char drive, UINT normal_mode) {
-  if (free_bytes(drive_number(drive)) != DRIVE_NOT_READY) return true;
+  if (free_bytes(drive_number(drive)) != FREE_BYTES_UNKNOWN) return true;
   SetErrorMode(normal_mode);
-  bool ready = free_bytes(drive_number(drive)) != DRIVE_NOT_READY;
+  bool ready = free_bytes(drive_number(drive)) != FREE_BYTES_UNKNOWN;
   SetErrorMode(SEM_FAILCRITICALERRORS);
   return ready;
 }
@@ -176,7 +175,7 @@ int request_backup_disk(char drive, int numbered, int purge, int advance) {
 
   // From here a missing diskette brings up the system's own prompt.
   SetErrorMode(normal_mode);
-  if (free_bytes(drive_number(drive)) == DRIVE_NOT_READY) {
+  if (free_bytes(drive_number(drive)) == FREE_BYTES_UNKNOWN) {
     cancelFlag = 1;
     return cancelFlag;
   }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::size_t PATH_BUFFER = 80;  // 79 characters and the terminator
-constexpr std::uint32_t NO_ANSWER = 0xFFFFFFFFu;
 constexpr unsigned SETTABLE_ATTRIBUTES = 0x27;
 
 // Copies path into an 80-byte buffer; 0 when it does not fit.
@@ -82,7 +81,7 @@ int make_chain(const char* destination, const char* counterpart) {
 
 std::uint32_t free_bytes(int drive) {
   dos::diskfree_t space{};
-  if (dos::_dos_getdiskfree(static_cast<unsigned>(drive), &space) != 0) return NO_ANSWER;
+  if (dos::_dos_getdiskfree(static_cast<unsigned>(drive), &space) != 0) return FREE_BYTES_UNKNOWN;
   return static_cast<std::uint32_t>(space.avail_clusters) * space.sectors_per_cluster * space.bytes_per_sector;
 }
 

@@ -8,9 +8,12 @@
 
 // Drive numbers: 1 is A:, 2 is B: ..., 0 the current drive.
 
+// What free_bytes answers for a drive that cannot be queried.
+inline constexpr std::uint32_t FREE_BYTES_UNKNOWN = 0xFFFFFFFFu;
+
 // Bytes free on the drive (available clusters x sectors per cluster x bytes
-// per sector), or 0xFFFFFFFF when the drive cannot be queried (no diskette,
-// not ready, no such drive).
+// per sector), or FREE_BYTES_UNKNOWN when the drive cannot be queried (no
+// diskette, not ready, no such drive).
 std::uint32_t free_bytes(int drive);
 // Capacity of the drive; 0 when it cannot be queried (callers ask only after
 // free_bytes succeeded for the same drive).

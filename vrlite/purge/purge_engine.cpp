@@ -29,8 +29,6 @@ constexpr unsigned DIRECTORY_MASK = dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_SU
 // Every file, hidden and system ones included; no directories or labels.
 constexpr unsigned FILE_MASK = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
 
-constexpr std::uint32_t DRIVE_NOT_READY = 0xFFFFFFFFu;
-
 // Strings of the string table.
 constexpr int STR_DRIVE = 55;                // "drive "
 constexpr int STR_NOT_READY = 56;            // " is not ready."
@@ -76,7 +74,7 @@ int drive_number_of(const char* path) {
 // Whether the drive has stopped being ready, asked without the system's prompt.
 bool drive_not_ready(int drive) {
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-  bool not_ready = free_bytes(drive) == DRIVE_NOT_READY;
+  bool not_ready = free_bytes(drive) == FREE_BYTES_UNKNOWN;
   SetErrorMode(previous);
   return not_ready;
 }
