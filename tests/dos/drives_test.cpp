@@ -158,6 +158,29 @@ TEST_P(DosDrives, FilesDirectoriesAndSearches) {
   EXPECT_LE(df.avail_clusters, df.total_clusters);
 }
 
+// Cutting and growing a file through its handle, and writing past its end.
+TEST_P(DosDrives, TruncateExtendAndSeek) {
+  ASSERT_TRUE(put("E:\\SIZES.DAT", "0123456789"));
+  int h = -1;
+  ASSERT_EQ(dos::_dos_open("E:\\SIZES.DAT", dos::O_ACCESS_READWRITE, &h), 0u);
+  EXPECT_EQ(dos::_chsize(h, 4), 0);
+  EXPECT_EQ(dos::_chsize(h, 6), 0);
+  EXPECT_EQ(dos::_lseek(h, 8, 0), 8);
+  EXPECT_EQ(dos::_write(h, "X", 1), 1);
+  EXPECT_EQ(dos::_filelength(h), 9);
+  EXPECT_EQ(dos::_lseek(h, 2, 0), 2);
+  char two[2];
+  EXPECT_EQ(dos::_read(h, two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "23");
+  ASSERT_EQ(dos::_dos_close(h), 0u);
+  EXPECT_EQ(get("E:\\SIZES.DAT"), std::string("0123\0\0\0\0X", 9));
+  ASSERT_EQ(dos::_dos_open("E:\\SIZES.DAT", dos::O_ACCESS_WRITE, &h), 0u);
+  EXPECT_EQ(dos::_lseek(h, 3, 0), 3);
+  EXPECT_EQ(dos::_write(h, "", 0), 0);  // an empty write cuts the file here
+  ASSERT_EQ(dos::_dos_close(h), 0u);
+  EXPECT_EQ(get("E:\\SIZES.DAT"), "012");
+}
+
 TEST_P(DosDrives, TextStreamRoundTrip) {
   dos::FILE* f = dos::fopen("E:\\VORLANEL.CFG", "w");
   ASSERT_NE(f, nullptr);

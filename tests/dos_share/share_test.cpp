@@ -139,7 +139,7 @@ TEST_F(Share, RefusedConnectionsGiveTheirDosNumbers) {
       {"unknown share", "\\\\SERVER\\NOSUCH", right, "F:", 4, dos::ERROR_BAD_NET_NAME},
       {"share refused to the user", "\\\\SERVER\\" + g_server->denied_share(), right, "F:", 4,
        dos::ERROR_ACCESS_DENIED},
-      {"server not listed and no such host", "\\\\NOSUCHSERVER.INVALID\\DATA", right, "F:", 4,
+      {"server not listed, and no host name", "\\\\NO_SUCH_SERVER\\DATA", right, "F:", 4,
        dos::ERROR_BAD_NETPATH},
       {"listed server not answering", "\\\\DEAD\\DATA", right, "F:", 4, dos::ERROR_BAD_NETPATH},
       {"no share in the name", "\\\\SERVER", right, "F:", 4, dos::ERROR_BAD_NET_NAME},
@@ -234,6 +234,16 @@ TEST_F(Share, AttributesFindMasksAndLongNames) {
   EXPECT_EQ(names("F:\\*.*", dos::_A_SUBDIR | dos::_A_HIDDEN | dos::_A_SYSTEM),
             (S{"PLAIN.TXT", "SECRET.TXT", "CORE.SYS", "SUB"}));
   EXPECT_EQ(names("F:\\*.TXT", dos::_A_HIDDEN), (S{"PLAIN.TXT", "SECRET.TXT"}));
+
+  // A stamp set through a handle open for writing only keeps the bits.
+  int w = -1;
+  ASSERT_EQ(dos::_dos_open("F:\\SECRET.TXT", dos::O_ACCESS_WRITE, &w), 0u);
+  ASSERT_EQ(dos::_dos_setftime(w, dos::pack_date(1990, 1, 1), 0), 0u);
+  ASSERT_EQ(dos::_dos_close(w), 0u);
+  unsigned bits = 0;
+  ASSERT_EQ(dos::_dos_getfileattr("F:\\SECRET.TXT", &bits), 0u);
+  EXPECT_EQ(bits, static_cast<unsigned>(dos::_A_HIDDEN | dos::_A_ARCH));
+  EXPECT_EQ(get("F:\\SECRET.TXT"), "s");
 
   // Clearing every bit (the archive bit after a backup) and setting read-only.
   unsigned a = 0;

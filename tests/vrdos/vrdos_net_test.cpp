@@ -125,7 +125,7 @@ TEST_F(VrdosNet, RefusedConnections) {
       {"NET USE F: \\\\FILES\\" + server->share() + " /PASSWORD:WRONG",
        "Error 86: The specified network password is not correct."},
       {"NET USE F: \\\\FILES\\NOSUCH /PASSWORD:" + server->password(), "Error 67: The network name cannot be found."},
-      {"NET USE F: \\\\NOSUCHSERVER.INVALID\\DATA /PASSWORD:X",
+      {"NET USE F: \\\\NO_SUCH_SERVER\\DATA /PASSWORD:X",
        "Error 53: The computer name specified in the network path cannot be located."},
       {"NET USE F: \\\\FILES\\" + server->denied_share() + " /PASSWORD:" + server->password(),
        "Error 5: Access has been denied."},

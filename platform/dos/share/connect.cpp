@@ -68,6 +68,26 @@ std::string login_name() {
   return "GUEST";
 }
 
+// True for a name DNS could know (labels of letters, digits and inner
+// hyphens) or an address. Other server names (NetBIOS names may hold _ ! { ...)
+// can only be known from the machine file: no need to ask the resolver.
+bool host_name_like(const std::string& name) {
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']') return true;  // IPv6 address
+  if (name.empty() || name.size() > 253) return false;
+  std::size_t label = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    char c = i < name.size() ? name[i] : '.';
+    if (c == '.') {
+      if (label == 0 || label > 63 || name[i - 1] == '-') return false;
+      label = 0;
+      continue;
+    }
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !(c == '-' && label > 0)) return false;
+    ++label;
+  }
+  return true;
+}
+
 // The numeric address of a host for the URL ("10.0.0.2", "[fe80::1]"): the
 // server's name itself never becomes part of it. Empty when it is unknown.
 std::string address_of(const std::string& host) {
@@ -77,7 +97,7 @@ std::string address_of(const std::string& host) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   struct addrinfo* found = nullptr;
-  if (name.empty() || ::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) return "";
+  if (!host_name_like(host) || ::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) return "";
   std::string v4, v6;
   char text[INET6_ADDRSTRLEN];
   for (const struct addrinfo* a = found; a; a = a->ai_next) {

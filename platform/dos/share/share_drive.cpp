@@ -307,12 +307,14 @@ class ShareDrive final : public dos::detail::Drive {
       if (e == ENOENT) return (flags & O_CREAT) ? dos::ERROR_PATH_NOT_FOUND : missing(path, host);
       return dos_error(e, dos::ERROR_ACCESS_DENIED);
     }
+    // A handle open for writing only may not be allowed to read its own
+    // attributes: the path then tells them (and the size, which a write
+    // past the end relies on).
     *st = {};
-    std::uint32_t size = 0;
-    if (c_->smb->fstat(c_->ctx)(c_->ctx, f, st) == 0)
-      size = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st->st_size), 0xFFFFFFFF));
-    else
+    if (c_->smb->fstat(c_->ctx)(c_->ctx, f, st) != 0 &&
+        c_->smb->stat(c_->ctx)(c_->ctx, url_of(*c_, host).c_str(), st) != 0)
       *st = {};
+    auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st->st_size), 0xFFFFFFFF));
     out = open_share_file(c_, f, host, size, read_only_at_close);
     return 0;
   }

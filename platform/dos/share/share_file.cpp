@@ -82,7 +82,9 @@ class ShareFile final : public dos::detail::DriveFile {
     std::lock_guard<std::mutex> lock(c_->mutex);
     struct stat st {};
     errno = 0;
-    if (c_->smb->fstat(c_->ctx)(c_->ctx, file_, &st) != 0) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    if (c_->smb->fstat(c_->ctx)(c_->ctx, file_, &st) != 0 &&
+        c_->smb->stat(c_->ctx)(c_->ctx, url_of(*c_, host_path_).c_str(), &st) != 0)
+      return dos_error(errno, dos::ERROR_ACCESS_DENIED);
     dos::hostdir::detail::dos_stamp_from_host(st.st_mtime, date, time);
     return 0;
   }
@@ -106,11 +108,14 @@ class ShareFile final : public dos::detail::DriveFile {
     bool finish = stamp_set_ || read_only_at_close_;
     struct stat st {};
     std::uint8_t bits = dos::_A_ARCH;
-    if (finish && c_->smb->fstat(c_->ctx)(c_->ctx, file_, &st) == 0) bits = attributes_of_mode(st.st_mode);
+    bool known = finish && c_->smb->fstat(c_->ctx)(c_->ctx, file_, &st) == 0;
     errno = 0;
     int r = c_->smb->close(c_->ctx)(c_->ctx, file_) == 0 ? 0 : dos_error(errno, dos::ERROR_WRITE_FAULT);
     file_ = nullptr;
     if (!finish) return r;
+    // A handle open for writing only may not read them: the path does.
+    if (!known) known = c_->smb->stat(c_->ctx)(c_->ctx, url_of(*c_, host_path_).c_str(), &st) == 0;
+    if (known) bits = attributes_of_mode(st.st_mode);
     if (read_only_at_close_) bits |= dos::_A_RDONLY;
     int e = stamp_set_ ? set_times(*c_, host_path_, date_, time_, bits, false)
                        : set_dos_attributes(*c_, host_path_, bits, false);
