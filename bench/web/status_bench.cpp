@@ -41,7 +41,7 @@ struct Follower {
       if (stop) return;
       std::size_t colon = address.rfind(':');
       int port = std::atoi(address.c_str() + colon + 1);
-      std::string secret = address.substr(address.find("?k=") + 3);
+      std::string secret = address.substr(address.find("#k=") + 3);
       httplib::Client client("127.0.0.1", port);
       client.set_read_timeout(30, 0);
       std::string version = "0";

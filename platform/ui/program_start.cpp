@@ -3,6 +3,7 @@
 #include "platform/ui/program_start.h"
 
 #include <mutex>
+#include <string_view>
 
 #include "platform/machine/machine.h"
 #include "platform/shell/shell.h"
@@ -77,6 +78,30 @@ void set_page_address(const std::string& page) {
 std::string page_address() {
   std::lock_guard lock(start_mutex);
   return address;
+}
+
+std::string make_page_address(int port, const std::string& secret) {
+  return "http://127.0.0.1:" + std::to_string(port) + "/#k=" + secret;
+}
+
+bool is_page_address(const std::string& text) {
+  const std::string_view head = "http://127.0.0.1:";
+  const std::string_view key = "/#k=";
+  std::string_view t = text;
+  if (!t.starts_with(head)) return false;
+  t.remove_prefix(head.size());
+  std::size_t digits = 0;
+  while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 5 || t[0] == '0') return false;
+  if (std::stoul(std::string(t.substr(0, digits))) > 65535) return false;
+  t.remove_prefix(digits);
+  if (!t.starts_with(key)) return false;
+  t.remove_prefix(key.size());
+  if (t.size() != 32) return false;
+  for (char c : t) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 }  // namespace ui::detail

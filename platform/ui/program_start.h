@@ -36,4 +36,10 @@ bool main_ended(int* exit_code);
 void set_page_address(const std::string& address);
 std::string page_address();
 
+// The one form of a page's address: http://127.0.0.1:PORT/#k=SECRET, the
+// secret 32 lower-case hex digits in the fragment, which browsers never send.
+std::string make_page_address(int port, const std::string& secret);
+// Whether text is exactly of that form (nothing before, after or between).
+bool is_page_address(const std::string& text);
+
 }  // namespace ui::detail

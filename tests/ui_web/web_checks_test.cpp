@@ -22,8 +22,8 @@ const std::string kSecret = "0123456789abcdef0123456789abcdef";
 RequestFacts good() {
   RequestFacts f;
   f.peer = "127.0.0.1";
-  f.host = "127.0.0.1:8080";
-  f.query_key = kSecret;
+  f.hosts = {"127.0.0.1:8080"};
+  f.header_key = kSecret;
   return f;
 }
 
@@ -35,20 +35,35 @@ TEST(WebRequestCheck, RefusesEachMissingCondition) {
   };
   const Case cases[] = {
       {"good", [](RequestFacts&) {}, Refusal::none},
-      {"localhost host", [](RequestFacts& f) { f.host = "localhost:8080"; }, Refusal::none},
-      {"own origin", [](RequestFacts& f) { f.has_origin = true; f.origin = "http://127.0.0.1:8080"; }, Refusal::none},
-      {"cookie", [](RequestFacts& f) { f.query_key.clear(); f.cookie = "a=b; vrkey=" + kSecret; }, Refusal::none},
-      {"header", [](RequestFacts& f) { f.query_key.clear(); f.header_key = kSecret; }, Refusal::none},
+      {"localhost host", [](RequestFacts& f) { f.hosts = {"localhost:8080"}; }, Refusal::none},
+      {"host in capitals", [](RequestFacts& f) { f.hosts = {"LOCALHOST:8080"}; }, Refusal::none},
+      {"own origin", [](RequestFacts& f) { f.origins = {"http://127.0.0.1:8080"}; }, Refusal::none},
+      {"own origin by name", [](RequestFacts& f) { f.origins = {"http://localhost:8080"}; }, Refusal::none},
+      {"the page's files need no secret", [](RequestFacts& f) { f.header_key.clear(); f.needs_secret = false; },
+       Refusal::none},
       {"other peer", [](RequestFacts& f) { f.peer = "10.0.0.2"; }, Refusal::peer},
-      {"missing host", [](RequestFacts& f) { f.host.clear(); }, Refusal::host},
-      {"rebound host", [](RequestFacts& f) { f.host = "evil.example:8080"; }, Refusal::host},
-      {"other port", [](RequestFacts& f) { f.host = "127.0.0.1:8081"; }, Refusal::host},
-      {"foreign origin", [](RequestFacts& f) { f.has_origin = true; f.origin = "http://evil.example"; }, Refusal::origin},
-      {"null origin", [](RequestFacts& f) { f.has_origin = true; f.origin = "null"; }, Refusal::origin},
-      {"no secret", [](RequestFacts& f) { f.query_key.clear(); }, Refusal::secret},
-      {"wrong secret", [](RequestFacts& f) { f.query_key = "0123456789abcdef0123456789abcdee"; }, Refusal::secret},
-      {"prefix of secret", [](RequestFacts& f) { f.query_key = kSecret.substr(0, 31); }, Refusal::secret},
-      {"cookie of other name", [](RequestFacts& f) { f.query_key.clear(); f.cookie = "xvrkey=" + kSecret; }, Refusal::secret},
+      {"missing host", [](RequestFacts& f) { f.hosts.clear(); }, Refusal::host},
+      {"empty host", [](RequestFacts& f) { f.hosts = {""}; }, Refusal::host},
+      {"rebound host", [](RequestFacts& f) { f.hosts = {"evil.example:8080"}; }, Refusal::host},
+      {"other port", [](RequestFacts& f) { f.hosts = {"127.0.0.1:8081"}; }, Refusal::host},
+      {"host without a port", [](RequestFacts& f) { f.hosts = {"localhost"}; }, Refusal::host},
+      {"two hosts", [](RequestFacts& f) { f.hosts = {"127.0.0.1:8080", "evil.example"}; }, Refusal::duplicate},
+      {"two hosts, both ours", [](RequestFacts& f) { f.hosts = {"127.0.0.1:8080", "127.0.0.1:8080"}; },
+       Refusal::duplicate},
+      {"two origins", [](RequestFacts& f) { f.origins = {"http://127.0.0.1:8080", "http://evil.example"}; },
+       Refusal::duplicate},
+      {"foreign origin", [](RequestFacts& f) { f.origins = {"http://evil.example"}; }, Refusal::origin},
+      {"null origin", [](RequestFacts& f) { f.origins = {"null"}; }, Refusal::origin},
+      {"origin of another port", [](RequestFacts& f) { f.origins = {"http://127.0.0.1:8081"}; }, Refusal::origin},
+      {"localhost origin of another port", [](RequestFacts& f) { f.origins = {"http://localhost:8081"}; },
+       Refusal::origin},
+      {"localhost origin without a port", [](RequestFacts& f) { f.origins = {"http://localhost"}; }, Refusal::origin},
+      {"origin over https", [](RequestFacts& f) { f.origins = {"https://127.0.0.1:8080"}; }, Refusal::origin},
+      {"foreign origin even for the page", [](RequestFacts& f) { f.needs_secret = false; f.origins = {"http://x.example"}; },
+       Refusal::origin},
+      {"no secret", [](RequestFacts& f) { f.header_key.clear(); }, Refusal::secret},
+      {"wrong secret", [](RequestFacts& f) { f.header_key = "0123456789abcdef0123456789abcdee"; }, Refusal::secret},
+      {"prefix of secret", [](RequestFacts& f) { f.header_key = kSecret.substr(0, 31); }, Refusal::secret},
   };
   for (const Case& c : cases) {
     RequestFacts f = good();
@@ -59,7 +74,7 @@ TEST(WebRequestCheck, RefusesEachMissingCondition) {
 
 TEST(WebRequestCheck, EmptySecretNeverMatches) {
   RequestFacts f = good();
-  f.query_key.clear();
+  f.header_key.clear();
   EXPECT_EQ(check_request(f, 8080, ""), Refusal::secret);
 }
 
@@ -207,25 +222,20 @@ TEST(WebActions, TrayRequests) {
   EXPECT_EQ(action.format, "720K");
 }
 
-TEST(WebStateSlot, WaitersSeeOnlyNewerVersions) {
+TEST(WebStateSlot, TheListenerHearsEveryVersionAndTheEnd) {
   StateSlot slot;
-  auto first = slot.wait_newer(0, std::chrono::milliseconds(10));
-  EXPECT_EQ(first.json, nullptr);  // nothing yet: the wait timed out
+  EXPECT_EQ(slot.latest().json, nullptr);
+  std::vector<std::uint64_t> heard;
+  slot.set_listener([&] { heard.push_back(slot.latest().version); });
   slot.publish("{\"n\":1}");
-  auto one = slot.wait_newer(0, std::chrono::seconds(5));
-  ASSERT_NE(one.json, nullptr);
-  EXPECT_EQ(one.version, 1u);
-  std::thread later([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    slot.publish("{\"n\":2}");
-  });
-  auto two = slot.wait_newer(1, std::chrono::seconds(5));
-  later.join();
-  EXPECT_EQ(two.version, 2u);
-  EXPECT_EQ(*two.json, "{\"n\":2}");
+  slot.publish("{\"n\":2}");
+  EXPECT_EQ(*slot.latest().json, "{\"n\":2}");
   slot.close();
-  auto closed = slot.wait_newer(2, std::chrono::seconds(5));  // returns at once
-  EXPECT_TRUE(closed.closed);
+  EXPECT_TRUE(slot.latest().closed);
+  EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2, 2}));
+  slot.set_listener(nullptr);
+  slot.publish("{}");
+  EXPECT_EQ(heard.size(), 3u);
 }
 
 TEST(WebSnapshot, CarriesWhatThePageDraws) {

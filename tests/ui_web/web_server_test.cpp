@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/machine/machine.h"
 #include "platform/ui/program_start.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/web/page_server.h"
 #include "platform/win/frontend.h"
 #include "platform/win/windows.h"
 #include "tests/support/test_machine.h"
+#include "tests/ui_web/raw_http.h"
 #include "tests/ui_web/test_program.h"
 
 namespace {
@@ -33,10 +37,11 @@ class WebServer : public ::testing::Test {
     }
     address_ = ui::detail::page_address();
     ASSERT_FALSE(address_.empty());
-    // http://127.0.0.1:PORT/?k=SECRET
+    // http://127.0.0.1:PORT/#k=SECRET
+    ASSERT_TRUE(ui::detail::is_page_address(address_)) << address_;
     std::size_t colon = address_.rfind(':');
     port_ = std::stoi(address_.substr(colon + 1));
-    secret_ = address_.substr(address_.find("?k=") + 3);
+    secret_ = address_.substr(address_.find("#k=") + 3);
     state_ = wait_for([](const json&) { return true; });
   }
 
@@ -134,7 +139,7 @@ TEST_F(WebServer, RefusesRequestsWithoutSecretOrFromElsewhere) {
   };
   const Case cases[] = {
       {"no secret", {}, "/api/state"},
-      {"no secret for the page", {}, "/"},
+      {"no secret for the pictures", {}, "/api/resources"},
       {"wrong secret", {{"X-Vr-Key", "0123456789abcdef0123456789abcdef"}}, "/api/state"},
       {"foreign origin", {{"X-Vr-Key", secret_}, {"Origin", "http://evil.example"}}, "/api/state"},
       {"foreign host", {{"X-Vr-Key", secret_}, {"Host", "evil.example:" + std::to_string(port_)}}, "/api/state"},
@@ -147,16 +152,113 @@ TEST_F(WebServer, RefusesRequestsWithoutSecretOrFromElsewhere) {
   json main = find_window("Web Test");
   EXPECT_EQ(post("/api/input", {{"action", "menu"}, {"hwnd", main["h"]}, {"id", webtest::kMenuMessage}}, {{"Origin", "http://evil.example"}, {"X-Vr-Key", secret_}}), 403);
 
-  // The page with the secret in its address sets the cookie the page's calls use.
-  auto page = c.Get(("/?k=" + secret_).c_str());
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->get_header_value("Set-Cookie").find("vrkey=" + secret_), std::string::npos);
-  EXPECT_NE(page->body.find("app.js"), std::string::npos);
-  auto with_cookie = c.Get("/page/app.js", {{"Cookie", "vrkey=" + secret_}});
-  ASSERT_TRUE(with_cookie);
-  EXPECT_EQ(with_cookie->status, 200);
-  EXPECT_EQ(c.Get("/page/app.js")->status, 403);
+  // The page's own files hold nothing secret: served without the key, and never with a cookie.
+  for (const char* path : {"/", "/page/app.js"}) {
+    auto res = c.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+    EXPECT_FALSE(res->has_header("Set-Cookie")) << path;
+    EXPECT_EQ(res->body.find(secret_), std::string::npos) << path;
+  }
+}
+
+// Whatever is asked, allowed or refused: no cookie, no framing, only the
+// page's own scripts; and every refusal closes its connection.
+TEST_F(WebServer, EveryAnswerForbidsFramingAndNoneSetsACookie) {
+  const std::string key = "X-Vr-Key: " + secret_;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_);
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"the page", rawhttp::get(port_, "/"), 200},
+      {"the page with a key in the query", rawhttp::get(port_, "/?k=" + secret_), 200},
+      {"a script", rawhttp::get(port_, "/page/app.js"), 200},
+      {"the state", rawhttp::get(port_, "/api/state?since=0", {key}), 200},
+      {"a picture", rawhttp::get(port_, "/api/image/b0", {key}), 200},
+      {"no key", rawhttp::get(port_, "/api/state?since=0"), 403},
+      {"no such file", rawhttp::get(port_, "/page/nothing.js"), 404},
+      {"two hosts", "GET / HTTP/1.1\r\n" + host + "\r\n" + host + "\r\n\r\n", 403},
+      {"two origins", rawhttp::get(port_, "/api/state?since=0", {key, "Origin: http://127.0.0.1:" + std::to_string(port_),
+                                                                  "Origin: http://evil.example"}), 403},
+      {"a text post", rawhttp::post(port_, "/api/input", "text/plain", "{}", {key}), 415},
+      {"a form post", rawhttp::post(port_, "/api/input", "application/x-www-form-urlencoded", "a=b", {key}), 415},
+      {"a bad since", rawhttp::get(port_, "/api/state?since=x", {key}), 400},
+      {"another method", "PUT /api/input HTTP/1.1\r\n" + host + "\r\n" + key + "\r\nContent-Length: 0\r\n\r\n", 405},
+      {"too much header", rawhttp::get(port_, "/", {"X-Pad: " + std::string(20000, 'a')}), 431},
+  };
+  for (const Case& c : cases) {
+    rawhttp::Connection connection(port_);
+    ASSERT_TRUE(connection.send(c.request)) << c.name;
+    rawhttp::Answer answer = connection.read(std::chrono::seconds(5), std::chrono::milliseconds(c.status >= 400 ? 300 : 0));
+    EXPECT_EQ(answer.status, c.status) << c.name;
+    EXPECT_EQ(answer.count("Set-Cookie"), 0) << c.name;
+    EXPECT_NE(answer.header("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << c.name;
+    EXPECT_NE(answer.header("Content-Security-Policy").find("script-src 'self'"), std::string::npos) << c.name;
+    EXPECT_EQ(answer.header("X-Frame-Options"), "DENY") << c.name;
+    if (c.status >= 400) {
+      EXPECT_TRUE(answer.closed) << c.name;
+    }
+    EXPECT_EQ(answer.body.find(secret_), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(WebServer, ARefusedPostChangesNothing) {
+  json press = find_control(webtest::kPress);
+  const std::string click = json({{"action", "click"}, {"hwnd", press["h"]}}).dump();
+  const std::string key = "X-Vr-Key: " + secret_;
+  for (const std::string& request :
+       {rawhttp::post(port_, "/api/input", "text/plain", click, {key}),
+        rawhttp::post(port_, "/api/input", "application/json", click,
+                      {key, "Origin: http://127.0.0.1:" + std::to_string(port_ + 1)}),
+        rawhttp::post(port_, "/api/input", "application/json", click)}) {
+    rawhttp::Connection connection(port_);
+    connection.send(request);
+    EXPECT_GE(connection.read().status, 400);
+  }
+  // The same click with the key, as JSON, from the page: it arrives (and only it).
+  ASSERT_EQ(post("/api/input", {{"action", "menu"}, {"hwnd", find_window("Web Test")["h"]}, {"id", webtest::kMenuBeep}}),
+            200);
+  json s = wait_for([](const json& st) { return st["beeps"] == 1; });
+  ASSERT_FALSE(s.is_null());
+  EXPECT_TRUE(control_text_is(s, webtest::kStatus, "Idle"));
+}
+
+// Polls beyond the cap are refused at once; polls whose clients went make
+// room again, and hold nothing up meanwhile.
+TEST_F(WebServer, PollsAreCappedAndThoseDroppedMakeRoom) {
+  const std::string key = "X-Vr-Key: " + secret_;
+  // A version far ahead: they wait whatever the program publishes meanwhile.
+  const std::string poll = rawhttp::get(port_, "/api/state?since=999999999", {key});
+  std::vector<std::unique_ptr<rawhttp::Connection>> polls;
+  for (int i = 0; i < 200; ++i) {
+    polls.push_back(std::make_unique<rawhttp::Connection>(port_));
+    polls.back()->send(poll);
+  }
+  int refused = 0;
+  for (auto& p : polls) {
+    rawhttp::Answer answer = p->read(std::chrono::milliseconds(50), std::chrono::milliseconds(0));
+    if (answer.status == 429) ++refused;
+  }
+  EXPECT_EQ(refused, 200 - static_cast<int>(ui::web::PageServer::max_polls));
+  polls.clear();  // every client goes
+
+  auto start = std::chrono::steady_clock::now();
+  rawhttp::Connection next(port_);
+  next.send(rawhttp::get(port_, "/api/resources", {key}));
+  EXPECT_EQ(next.read(std::chrono::seconds(1), std::chrono::milliseconds(0)).status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // The room is back: as many polls wait again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (std::size_t i = 0; i < ui::web::PageServer::max_polls; ++i) {
+    polls.push_back(std::make_unique<rawhttp::Connection>(port_));
+    polls.back()->send(poll);
+  }
+  for (auto& p : polls) {
+    EXPECT_EQ(p->read(std::chrono::milliseconds(50), std::chrono::milliseconds(0)).status, -1);  // still waiting
+  }
 }
 
 TEST_F(WebServer, InputReachesTheProgram) {

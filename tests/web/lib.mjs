@@ -59,8 +59,8 @@ export function makeMachine({ lines = [] } = {}) {
 // The path of a program of the build folder: 'vrlite', 'vrdos', 'tests/web_launcher'.
 export const binary = (name) => path.join(build, name);
 
-// The address the launcher prints: http://127.0.0.1:PORT/#k=SECRET (older form ?k=).
-export const addressPattern = /http:\/\/127\.0\.0\.1:\d+\/[#?]k=[0-9a-f]{32}/;
+// The address the launcher prints: http://127.0.0.1:PORT/#k=SECRET.
+export const addressPattern = /http:\/\/127\.0\.0\.1:\d+\/#k=[0-9a-f]{32}/;
 
 // Starts a program under the launcher on machine; resolves with the process,
 // the printed address, a promise of its exit code and its output so far.
@@ -80,8 +80,8 @@ export function startProgram(name, machine, extra = []) {
       if (m) {
         clearTimeout(timer);
         const address = m[0];
-        const base = address.replace(/\/[#?]k=.*/, '');
-        const key = address.replace(/.*[#?]k=/, '');
+        const base = address.replace(/\/#k=.*/, '');
+        const key = address.replace(/.*#k=/, '');
         resolve({ child, address, base, key, port: Number(/:(\d+)\//.exec(address)[1]), ended, output: () => output });
       }
     };

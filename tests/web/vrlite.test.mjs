@@ -1,5 +1,5 @@
 // Browser tests of vrlite's screen: the main window, its menu and picture
-// buttons, the drive tray, the page's checks and a second start.
+// buttons, the drive tray, the server's checks and a second start.
 import { spawnSync } from 'node:child_process';
 import {
   assert, binary, clickAt, endWithin, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
@@ -73,14 +73,6 @@ await suite(async ({ browser }) => {
     assert(foreign.status === 403, `foreign origin: ${foreign.status}`);
     const own = await fetch(`${base}/api/resources`, { headers: { 'X-Vr-Key': key } });
     assert(own.status === 200, `with the secret: ${own.status}`);
-    // From another page in the browser: refused too.
-    const other = await browser.newPage();
-    await other.goto('about:blank');
-    const status = await other.evaluate(async (url) => {
-      try { return (await fetch(url, { method: 'POST', body: '{}', mode: 'no-cors' })).status; } catch (e) { return -1; }
-    }, `${base}/api/input`);
-    assert(status !== 200, `cross-site post: ${status}`);
-    await other.close();
   });
 
   await test('a second start brings the first forward and prints its address', async () => {

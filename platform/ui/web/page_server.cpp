@@ -2,16 +2,12 @@
 // pictures, and the input and tray requests handed to the UI thread.
 #include "platform/ui/web/page_server.h"
 
-#include <httplib.h>
-
-#include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
+#include <list>
 #include <nlohmann/json.hpp>
-#include <thread>
 
+#include "platform/ui/program_start.h"
 #include "platform/ui/web/actions.h"
 #include "platform/ui/web/page_assets.h"
 #include "platform/ui/web/png.h"
@@ -21,27 +17,62 @@
 namespace ui::web {
 namespace {
 
-constexpr std::size_t max_body = 64 * 1024;
+constexpr std::chrono::milliseconds stop_grace{500};
+
+// The page's policy: its own scripts, styles and pictures (drawn from blobs
+// it fetched itself), requests to itself only, never inside a frame.
+const HttpFields common_headers = {
+    {"Content-Security-Policy",
+     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; connect-src 'self'; "
+     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+    {"X-Frame-Options", "DENY"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Cross-Origin-Opener-Policy", "same-origin"},
+    {"Cross-Origin-Resource-Policy", "same-origin"},
+    {"Cache-Control", "no-store"},
+};
+
+// A request's path as the log shows it: printable, short.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (char c : text.substr(0, 100)) out.push_back(std::isprint(static_cast<unsigned char>(c)) ? c : '?');
+  return out;
+}
 
 void log_line(const std::string& text) { std::cerr << "web: " << text << std::endl; }
 
-void set_json(httplib::Response& res, int status, const std::string& body) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(body, "application/json");
+HttpAnswer json_answer(int status, std::string body) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  return answer;
 }
 
-void set_error(httplib::Response& res, int status, const std::string& message) {
-  set_json(res, status, nlohmann::json({{"error", message}}).dump());
+HttpAnswer error_answer(int status, const std::string& message) {
+  return json_answer(status, nlohmann::json({{"error", message}}).dump());
 }
 
-// The outcome of a task on the UI thread, shared with the waiting server thread.
-struct Pending {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  ActionResult result;
-};
+// application/json, with or without parameters (charset).
+bool is_json(const std::string& content_type) {
+  std::string type = content_type.substr(0, content_type.find(';'));
+  std::size_t b = type.find_first_not_of(" \t");
+  std::size_t e = type.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  type = type.substr(b, e - b + 1);
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type == "application/json";
+}
+
+bool parse_version(const std::string& text, std::uint64_t& out) {
+  if (text.size() > 19) return false;
+  out = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    out = out * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -53,199 +84,190 @@ struct PageServer::Impl {
   std::function<void()> on_tray_change;
   std::chrono::milliseconds ui_wait{2000};
   std::chrono::milliseconds poll_timeout{25000};
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<int> bound_port{0};
 
-  Impl(StateSlot& s, const win::res::ResourceTable* r, std::string k)
-      : slot(s), resources(r), secret(std::move(k)) {}
+  // State requests waiting for a newer version (event thread only).
+  struct Poll {
+    std::uint64_t id;
+    std::uint64_t since;
+    std::shared_ptr<HttpExchange> exchange;
+  };
+  std::list<Poll> polls;
+  std::uint64_t next_poll = 0;
+  bool stopped = false;
 
-  // Runs work on the UI thread and waits for it a while; a program busy in a
-  // long run gets the request at its next pump, and the page hears 202.
-  void run_on_ui(httplib::Response& res, std::function<ActionResult()> work) {
-    auto pending = std::make_shared<Pending>();
-    runner([pending, work = std::move(work)] {
+  HttpServer http;  // last: stopped and gone before what its handlers use
+
+  Impl(StateSlot& s, const win::res::ResourceTable* r, std::string k, HttpLimits limits)
+      : slot(s), resources(r), secret(std::move(k)), http(limits) {}
+
+  void handle(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange);
+  void serve_api(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange);
+  void serve_state(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange);
+  void wake_polls();
+  HttpAnswer state_answer(const StateSlot::View& view) const;
+  HttpAnswer resources_answer() const;
+  HttpAnswer image_answer(const std::string& key) const;
+
+  // Runs work on the UI thread and answers with its result; a program busy in
+  // a long run gets the request at its next pump, and the page hears 202.
+  void run_on_ui(const std::shared_ptr<HttpExchange>& exchange, std::function<ActionResult()> work) {
+    runner([exchange, work = std::move(work)] {
       ActionResult result = work();
-      std::lock_guard lock(pending->mutex);
-      pending->result = result;
-      pending->finished = true;
-      pending->done.notify_all();
+      exchange->answer(result.status == 200 ? json_answer(200, R"({"ok":true})")
+                                            : error_answer(result.status, result.message));
     });
-    std::unique_lock lock(pending->mutex);
-    if (!pending->done.wait_for(lock, ui_wait, [&] { return pending->finished; })) {
-      set_json(res, 202, R"({"queued":true})");
-      return;
-    }
-    if (pending->result.status != 200) {
-      set_error(res, pending->result.status, pending->result.message);
-    } else {
-      set_json(res, 200, R"({"ok":true})");
-    }
+    exchange->on_timeout(ui_wait, [exchange] { exchange->answer(json_answer(202, R"({"queued":true})")); });
   }
-
-  const win::res::Image* image_for(const std::string& key) const {
-    if (resources == nullptr || key.size() < 2 || key.size() > 6) return nullptr;
-    std::size_t index = 0;
-    for (std::size_t i = 1; i < key.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(key[i]))) return nullptr;
-      index = index * 10 + static_cast<std::size_t>(key[i] - '0');
-    }
-    if (key[0] == 'b' && index < resources->bitmap_count) return &resources->bitmaps[index];
-    if (key[0] == 'i' && index < resources->icon_count) return &resources->icons[index];
-    return nullptr;
-  }
-
-  void install_routes();
 };
 
-void PageServer::Impl::install_routes() {
-  server.set_payload_max_length(max_body);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
+void PageServer::Impl::handle(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange) {
+  RequestFacts facts;
+  facts.peer = request.peer;
+  facts.hosts = request.values("host");
+  facts.origins = request.values("origin");
+  facts.header_key = request.value(secret_header);
+  facts.needs_secret = request.path.rfind("/api/", 0) == 0;
+  Refusal refusal = check_request(facts, http.port(), secret);
+  if (refusal != Refusal::none) {
+    log_line("refused " + printable(request.method) + " " + printable(request.path) + ": " + refusal_text(refusal));
+    HttpAnswer answer;
+    answer.status = 403;
+    answer.content_type = "text/plain";
+    answer.body = "Forbidden\n";
+    return exchange->answer(std::move(answer));
+  }
+  if (facts.needs_secret) return serve_api(request, exchange);
+  if (request.method != "GET") return exchange->answer(error_answer(405, "only GET here"));
 
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    RequestFacts facts;
-    facts.peer = req.remote_addr;
-    facts.host = req.get_header_value("Host");
-    facts.has_origin = req.has_header("Origin");
-    facts.origin = req.get_header_value("Origin");
-    facts.query_key = req.get_param_value("k");
-    facts.cookie = req.get_header_value("Cookie");
-    facts.header_key = req.get_header_value("X-Vr-Key");
-    Refusal refusal = check_request(facts, bound_port.load(), secret);
-    if (refusal == Refusal::none) return httplib::Server::HandlerResponse::Unhandled;
-    log_line("refused " + req.method + " " + req.path + ": " + refusal_text(refusal));
-    res.status = 403;
-    res.set_content("Forbidden\n", "text/plain");
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  if (request.path == "/favicon.ico") return exchange->answer(json_answer(204, ""));
+  std::string name;
+  if (request.path == "/" || request.path == "/index.html") {
+    name = "index.html";
+  } else if (request.path.rfind("/page/", 0) == 0) {
+    name = request.path.substr(6);
+  }
+  const PageAsset* asset = name.empty() ? nullptr : find_page_asset(name);
+  if (asset == nullptr) return exchange->answer(error_answer(404, "no such file"));
+  HttpAnswer answer;
+  answer.content_type = page_asset_type(name);
+  answer.body.assign(reinterpret_cast<const char*>(asset->data), asset->size);
+  if (name != "index.html") answer.headers.emplace_back("Cache-Control", "no-cache");
+  exchange->answer(std::move(answer));
+}
 
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    if (res.status >= 400 && res.status != 403) {
-      log_line(std::to_string(res.status) + " " + req.method + " " + req.path);
-    }
-  });
-
-  auto serve_index = [this](const httplib::Request& req, httplib::Response& res) {
-    const PageAsset* asset = find_page_asset("index.html");
-    if (asset == nullptr) {
-      set_error(res, 500, "the page is missing");
-      return;
-    }
-    if (!req.get_param_value("k").empty()) {
-      res.set_header("Set-Cookie", std::string(secret_cookie) + "=" + secret + "; Path=/; HttpOnly; SameSite=Strict");
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, page_asset_type("index.html"));
-  };
-  server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-  server.Get("/", serve_index);
-  server.Get("/index.html", serve_index);
-
-  server.Get("/page/([A-Za-z0-9_-]+\\.[a-z]+)", [](const httplib::Request& req, httplib::Response& res) {
-    std::string name = req.matches[1];
-    const PageAsset* asset = find_page_asset(name);
-    if (asset == nullptr) {
-      set_error(res, 404, "no such file");
-      return;
-    }
-    res.set_header("Cache-Control", "no-cache");
-    res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, page_asset_type(name));
-  });
-
-  server.Get("/api/state", [this](const httplib::Request& req, httplib::Response& res) {
-    std::string since_text = req.get_param_value("since");
-    std::uint64_t since = 0;
-    if (since_text.size() > 19) {
-      set_error(res, 400, "bad since");
-      return;
-    }
-    for (char c : since_text) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) {
-        set_error(res, 400, "bad since");
-        return;
-      }
-      since = since * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    StateSlot::View view = slot.wait_newer(since, poll_timeout);
-    std::string body = "{\"version\":" + std::to_string(view.version) +
-                       ",\"closed\":" + (view.closed ? "true" : "false") +
-                       ",\"state\":" + (view.json ? *view.json : std::string("null")) + "}";
-    set_json(res, 200, body);
-  });
-
-  server.Get("/api/resources", [this](const httplib::Request&, httplib::Response& res) {
-    nlohmann::json list = nlohmann::json::array();
-    auto add = [&](const win::res::Image* images, std::size_t count, char kind) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const win::res::Image& image = images[i];
-        nlohmann::json entry = {{"key", std::string(1, kind) + std::to_string(i)},
-                                {"w", image.width},
-                                {"h", image.height}};
-        if (image.name.name != nullptr) {
-          entry["name"] = image.name.name;
-        } else {
-          entry["id"] = image.name.id;
-        }
-        list.push_back(std::move(entry));
-      }
-    };
-    if (resources != nullptr) {
-      add(resources->bitmaps, resources->bitmap_count, 'b');
-      add(resources->icons, resources->icon_count, 'i');
-    }
-    set_json(res, 200, list.dump());
-  });
-
-  server.Get("/api/image/([bi][0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
-    const win::res::Image* image = image_for(req.matches[1]);
-    if (image == nullptr || image->pixels == nullptr) {
-      set_error(res, 404, "no such picture");
-      return;
-    }
-    res.set_header("Cache-Control", "private, max-age=3600");
-    res.set_content(encode_png(image->width, image->height, image->pixels), "image/png");
-  });
-
-  server.Post("/api/input", [this](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json request = nlohmann::json::parse(req.body, nullptr, false);
+void PageServer::Impl::serve_api(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange) {
+  const std::string& path = request.path;
+  if (request.method == "GET") {
+    if (path == "/api/state") return serve_state(request, exchange);
+    if (path == "/api/resources") return exchange->answer(resources_answer());
+    if (path.rfind("/api/image/", 0) == 0) return exchange->answer(image_answer(path.substr(11)));
+    return exchange->answer(error_answer(404, "no such request"));
+  }
+  if (request.method != "POST") return exchange->answer(error_answer(405, "only GET and POST here"));
+  if (path != "/api/input" && path != "/api/tray") return exchange->answer(error_answer(404, "no such request"));
+  // Only JSON: a page of another site can send text or a form without asking, never JSON.
+  if (!is_json(request.value("content-type"))) {
+    return exchange->answer(error_answer(415, "requests are application/json"));
+  }
+  nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+  std::string error;
+  if (path == "/api/input") {
     InputAction action;
-    std::string error;
-    if (request.is_discarded() || !parse_input(request, action, error)) {
-      if (error.empty()) error = "malformed JSON";
-      set_error(res, 400, error);
-      return;
+    if (body.is_discarded() || !parse_input(body, action, error)) {
+      return exchange->answer(error_answer(400, error.empty() ? "malformed JSON" : error));
     }
-    run_on_ui(res, [action] { return perform_input(action); });
-  });
-
-  server.Post("/api/tray", [this](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json request = nlohmann::json::parse(req.body, nullptr, false);
-    TrayAction action;
-    std::string error;
-    if (request.is_discarded() || !parse_tray(request, action, error)) {
-      if (error.empty()) error = "malformed JSON";
-      set_error(res, 400, error);
-      return;
-    }
-    auto changed = on_tray_change;
-    run_on_ui(res, [action, changed] {
-      ActionResult result = perform_tray(action);
-      if (changed) changed();
-      return result;
-    });
-  });
-
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) {
-      res.set_content(nlohmann::json({{"error", "status " + std::to_string(res.status)}}).dump(), "application/json");
-    }
+    return run_on_ui(exchange, [action] { return perform_input(action); });
+  }
+  TrayAction action;
+  if (body.is_discarded() || !parse_tray(body, action, error)) {
+    return exchange->answer(error_answer(400, error.empty() ? "malformed JSON" : error));
+  }
+  auto changed = on_tray_change;
+  run_on_ui(exchange, [action, changed] {
+    ActionResult result = perform_tray(action);
+    if (changed) changed();
+    return result;
   });
 }
 
-PageServer::PageServer(StateSlot& slot, const win::res::ResourceTable* resources, std::string secret)
-    : impl_(std::make_unique<Impl>(slot, resources, std::move(secret))) {}
+HttpAnswer PageServer::Impl::state_answer(const StateSlot::View& view) const {
+  return json_answer(200, "{\"version\":" + std::to_string(view.version) +
+                              ",\"closed\":" + (view.closed ? "true" : "false") +
+                              ",\"state\":" + (view.json ? *view.json : std::string("null")) + "}");
+}
+
+void PageServer::Impl::serve_state(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange) {
+  std::uint64_t since = 0;
+  if (!parse_version(request.param("since"), since)) return exchange->answer(error_answer(400, "bad since"));
+  StateSlot::View view = slot.latest();
+  if (view.closed || (view.json && view.version > since)) return exchange->answer(state_answer(view));
+  if (polls.size() >= max_polls) return exchange->answer(error_answer(429, "too many waiting requests"));
+  std::uint64_t id = ++next_poll;
+  polls.push_back(Poll{id, since, exchange});
+  auto forget = [this, id] { polls.remove_if([id](const Poll& p) { return p.id == id; }); };
+  exchange->on_gone(forget);
+  exchange->on_timeout(poll_timeout, [this, exchange, forget] {
+    forget();
+    exchange->answer(state_answer(slot.latest()));
+  });
+}
+
+void PageServer::Impl::wake_polls() {
+  StateSlot::View view = slot.latest();
+  for (auto it = polls.begin(); it != polls.end();) {
+    if (view.closed || (view.json && view.version > it->since)) {
+      it->exchange->answer(state_answer(view));
+      it = polls.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+HttpAnswer PageServer::Impl::resources_answer() const {
+  nlohmann::json list = nlohmann::json::array();
+  auto add = [&](const win::res::Image* images, std::size_t count, char kind) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const win::res::Image& image = images[i];
+      nlohmann::json entry = {{"key", std::string(1, kind) + std::to_string(i)}, {"w", image.width}, {"h", image.height}};
+      if (image.name.name != nullptr) {
+        entry["name"] = image.name.name;
+      } else {
+        entry["id"] = image.name.id;
+      }
+      list.push_back(std::move(entry));
+    }
+  };
+  if (resources != nullptr) {
+    add(resources->bitmaps, resources->bitmap_count, 'b');
+    add(resources->icons, resources->icon_count, 'i');
+  }
+  return json_answer(200, list.dump());
+}
+
+HttpAnswer PageServer::Impl::image_answer(const std::string& key) const {
+  const win::res::Image* image = nullptr;
+  std::size_t index = 0;
+  bool digits = key.size() >= 2 && key.size() <= 6;
+  for (std::size_t i = 1; digits && i < key.size(); ++i) {
+    digits = std::isdigit(static_cast<unsigned char>(key[i])) != 0;
+    index = index * 10 + static_cast<std::size_t>(key[i] - '0');
+  }
+  if (digits && resources != nullptr) {
+    if (key[0] == 'b' && index < resources->bitmap_count) image = &resources->bitmaps[index];
+    if (key[0] == 'i' && index < resources->icon_count) image = &resources->icons[index];
+  }
+  if (image == nullptr || image->pixels == nullptr) return error_answer(404, "no such picture");
+  HttpAnswer answer;
+  answer.content_type = "image/png";
+  answer.body = encode_png(image->width, image->height, image->pixels);
+  answer.headers.emplace_back("Cache-Control", "private, max-age=3600");
+  return answer;
+}
+
+PageServer::PageServer(StateSlot& slot, const win::res::ResourceTable* resources, std::string secret,
+                       HttpLimits limits)
+    : impl_(std::make_unique<Impl>(slot, resources, std::move(secret), limits)) {}
 
 PageServer::~PageServer() { stop(); }
 
@@ -259,38 +281,29 @@ bool PageServer::start(int port, std::string& error) {
     error = "no secret for the page";
     return false;
   }
-  impl_->install_routes();
-  int bound = 0;
-  if (port == 0) {
-    bound = impl_->server.bind_to_any_port("127.0.0.1");
-  } else if (impl_->server.bind_to_port("127.0.0.1", port)) {
-    bound = port;
-  }
-  if (bound <= 0) {
-    error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+  impl_->http.set_common_headers(common_headers);
+  Impl* impl = impl_.get();
+  if (!impl->http.start("127.0.0.1", port,
+                        [impl](const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange) {
+                          impl->handle(request, exchange);
+                        },
+                        error)) {
     return false;
   }
-  impl_->bound_port = bound;
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-  // A stop before the listening loop has begun would be missed by it.
-  for (int i = 0; i < 2000 && !impl_->server.is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  impl->slot.set_listener([impl] { impl->http.post([impl] { impl->wake_polls(); }); });
   return true;
 }
 
 void PageServer::stop() {
-  if (!impl_->thread.joinable()) return;
-  impl_->slot.close();
-  impl_->server.stop();
-  impl_->thread.join();
+  if (impl_->http.port() == 0 || impl_->stopped) return;
+  impl_->stopped = true;
+  impl_->slot.close();  // the waiting polls hear that the program has ended
+  impl_->http.stop(stop_grace);
+  impl_->slot.set_listener(nullptr);
 }
 
-int PageServer::port() const { return impl_->bound_port.load(); }
+int PageServer::port() const { return impl_->http.port(); }
 std::string PageServer::secret() const { return impl_->secret; }
-
-std::string PageServer::address() const {
-  return "http://127.0.0.1:" + std::to_string(port()) + "/?k=" + impl_->secret;
-}
+std::string PageServer::address() const { return detail::make_page_address(port(), impl_->secret); }
 
 }  // namespace ui::web

@@ -1,4 +1,4 @@
-// The published state and its waiters.
+// The published state and its listener.
 #include "platform/ui/web/state_slot.h"
 
 namespace ui::web {
@@ -10,17 +10,11 @@ void StateSlot::publish(std::string json) {
     ++view_.version;
     view_.json = std::move(shared);
   }
-  changed_.notify_all();
+  notify();
 }
 
 StateSlot::View StateSlot::latest() const {
   std::lock_guard lock(mutex_);
-  return view_;
-}
-
-StateSlot::View StateSlot::wait_newer(std::uint64_t since, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return view_.closed || (view_.json && view_.version > since); });
   return view_;
 }
 
@@ -29,7 +23,21 @@ void StateSlot::close() {
     std::lock_guard lock(mutex_);
     view_.closed = true;
   }
-  changed_.notify_all();
+  notify();
+}
+
+void StateSlot::set_listener(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
+}
+
+void StateSlot::notify() {
+  std::shared_ptr<const std::function<void()>> listener;
+  {
+    std::lock_guard lock(mutex_);
+    listener = listener_;
+  }
+  if (listener) (*listener)();
 }
 
 }  // namespace ui::web

@@ -1,11 +1,11 @@
 // The latest published picture of the screen, shared between the UI thread
-// (which publishes) and the server threads (which only read it). Readers can
-// wait for a version newer than the one they have (long polling).
+// (which publishes) and the server's event thread (which only reads it). A
+// listener hears of every new version, so that waiting requests (long polls)
+// are answered without a thread of their own.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,16 +22,16 @@ class StateSlot {
   // Stores a new state (a JSON object) under the next version.
   void publish(std::string json);
   View latest() const;
-  // Returns when a version newer than since exists, the slot is closed or the
-  // timeout passed (then the latest state, which may be the same version).
-  View wait_newer(std::uint64_t since, std::chrono::milliseconds timeout) const;
-  // Wakes every waiter; no more waiting after this.
+  // No more versions will come: the program has ended.
   void close();
+  // Called after every publish and at close, on the thread that did it.
+  void set_listener(std::function<void()> listener);
 
  private:
+  void notify();
   mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
   View view_;
+  std::shared_ptr<const std::function<void()>> listener_;
 };
 
 }  // namespace ui::web

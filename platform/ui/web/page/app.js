@@ -30,25 +30,54 @@ const statusEl = document.getElementById('status');
 
 // ---------------------------------------------------------------------------
 // Talking to the program.
-export async function post(path, body) {
-  try {
-    const res = await fetch(path, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-      credentials: 'same-origin',
-    });
-    if (res.status === 409) {
-      // Input for a disabled window (behind a modal box): Windows beeps.
-      beep(0);
-    } else if (!res.ok && res.status !== 202) {
-      let reason = `status ${res.status}`;
-      try { reason = (await res.json()).error || reason; } catch (e) { /* not JSON */ }
-      statusEl.textContent = `Refused: ${reason}`;
-    }
-    return res.status;
-  } catch (e) {
-    statusEl.textContent = 'The program does not answer.';
-    return 0;
+
+// The secret comes in the address's fragment (#k=…), which the browser never
+// sends anywhere; the page takes it out of the address bar and keeps it in
+// this tab's session storage (scoped to this origin and port), so that a
+// reload still works. Every request carries it in the X-Vr-Key header.
+const KEY_NAME = 'vrkey';
+function takeKey() {
+  const m = /(?:^#|&)k=([0-9a-f]{32})(?:&|$)/.exec(location.hash);
+  if (m) {
+    try { sessionStorage.setItem(KEY_NAME, m[1]); } catch (e) { /* storage off: this load only */ }
+    history.replaceState(null, '', location.pathname + location.search);
+    return m[1];
   }
+  try { return sessionStorage.getItem(KEY_NAME) || ''; } catch (e) { return ''; }
+}
+const key = takeKey();
+export function authorized(path, options = {}) {
+  return fetch(path, { ...options, headers: { ...(options.headers || {}), 'X-Vr-Key': key }, credentials: 'omit' });
+}
+
+// A request to the program; resolves with its status and, when refused, the reason.
+export async function request(path, body) {
+  try {
+    const res = await authorized(path, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+    });
+    let error = '';
+    if (!res.ok && res.status !== 202) {
+      error = `status ${res.status}`;
+      try { error = (await res.json()).error || error; } catch (e) { /* not JSON */ }
+    }
+    return { status: res.status, error };
+  } catch (e) {
+    return { status: 0, error: 'The program does not answer.' };
+  }
+}
+
+export async function post(path, body) {
+  const { status, error } = await request(path, body);
+  if (status === 409) {
+    // Input for a disabled window (behind a modal box): Windows beeps.
+    beep(0);
+  } else if (status === 0) {
+    statusEl.textContent = error;
+  } else if (error) {
+    statusEl.textContent = `Refused: ${error}`;
+  }
+  return status;
 }
 // Input goes out one request at a time, so that the program gets it in the
 // order it was given (keys of a word, a button's press before its release).
@@ -61,9 +90,10 @@ const input = (body) => {
 async function follow() {
   for (;;) {
     try {
-      const res = await fetch(`/api/state?since=${version}`, { credentials: 'same-origin', cache: 'no-store' });
+      const res = await authorized(`/api/state?since=${version}`, { cache: 'no-store' });
       if (!res.ok) {
-        statusEl.textContent = res.status === 403 ? 'Refused: open the address the program printed.' : `Error ${res.status}`;
+        statusEl.textContent = res.status === 403 ? 'Refused: open the address the program printed.'
+          : res.status === 429 ? 'Too many pages follow the program: close some.' : `Error ${res.status}`;
         await sleep(2000);
         continue;
       }
@@ -505,7 +535,7 @@ function render() {
   screenEl.classList.toggle('wait', hourglass);
   screenEl.dataset.version = String(version);
   screenEl.dataset.sysmodal = sysModal ? 'yes' : 'no';
-  renderTray(trayEl, state.tray, post);
+  renderTray(trayEl, state.tray, request);
   if (lastBeeps !== null && state.beeps > lastBeeps) beep(state.beep);
   lastBeeps = state.beeps;
   document.body.dataset.beeps = String(state.beeps);
@@ -604,8 +634,8 @@ document.addEventListener('mousedown', (ev) => {
   }
 });
 
-setImageListener(() => render());
-fetch('/api/resources', { credentials: 'same-origin' })
+setImageListener(() => render(), authorized);
+authorized('/api/resources')
   .then((r) => (r.ok ? r.json() : []))
   .then((list) => {
     for (const entry of list) resourceNames[entry.key] = entry.name ?? String(entry.id);

@@ -12,18 +12,26 @@ export function colour(ref) {
   return `rgb(${r},${g},${b})`;
 }
 
-// Images of the program's resources, loaded once; redraw when one arrives.
+// Images of the program's resources, loaded once (with the page's key, as
+// every request to the program); redraw when one arrives.
 const images = new Map();
 let onImageLoaded = () => {};
-export function setImageListener(fn) { onImageLoaded = fn; }
+let load = (path) => fetch(path);
+export function setImageListener(fn, loader) {
+  onImageLoaded = fn;
+  if (loader) load = loader;
+}
 export function image(key) {
   if (!key) return null;
   let img = images.get(key);
   if (!img) {
     img = new Image();
     img.onload = () => onImageLoaded();
-    img.src = `/api/image/${key}`;
     images.set(key, img);
+    load(`/api/image/${encodeURIComponent(key)}`)
+      .then((res) => (res.ok ? res.blob() : null))
+      .then((blob) => { if (blob) img.src = URL.createObjectURL(blob); })
+      .catch(() => {});
   }
   return img.complete && img.naturalWidth > 0 ? img : null;
 }
