@@ -4,7 +4,16 @@
 // Protocol: one request line, one reply line, tab-separated.
 //   "forward\tCLASS\tTITLE"  ->  "ok\tADDRESS" | "none\tADDRESS" | "busy\tADDRESS"
 //   "address"                ->  "ok\tADDRESS"
-// Only processes of the same user are answered (peer credentials).
+// Only processes of the same user are answered, and a later start listens
+// only to a first of the same user (peer credentials both ways); a reply of
+// any other form than the above, with an address of the one page address
+// form, is taken as no reply.
+//
+// The lock and the socket live in the run folder, which must be the user's
+// own and closed to everyone else (mode 0700; one only readable by others is
+// closed, one owned or writable by another user refused). Nothing in it is
+// followed through a symbolic link, and the socket has a path name, never an
+// abstract one that another user could take first.
 #include "platform/ui/instance.h"
 
 #include <fcntl.h>
@@ -32,18 +41,46 @@ namespace {
 
 constexpr std::size_t max_line = 1024;
 
-// A socket address for path; paths too long for sun_path use the abstract
-// namespace under a name derived from the path.
-socklen_t socket_address(const std::string& path, sockaddr_un& address) {
+// A socket address for path. A path too long for sun_path is reached
+// through the folder held open: /proc/self/fd/N/NAME.
+socklen_t socket_address(const std::string& path, int folder_fd, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  if (path.size() < sizeof address.sun_path) {
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  std::string name = path;
+  if (name.size() >= sizeof address.sun_path && folder_fd >= 0) {
+    name = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + std::filesystem::path(path).filename().string();
   }
-  std::string name = "vorlane-" + std::to_string(std::hash<std::string>{}(path));
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (name.size() >= sizeof address.sun_path) return 0;
+  std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + 1);
+}
+
+// Opens a run folder that must be the user's own and closed to others;
+// closes one that is the user's but readable by others. -1 with a reason.
+int open_own_folder(const std::string& folder, bool may_close, std::string& error) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == ELOOP || errno == ENOTDIR ? "the run folder " + folder + " is not a folder (a link?): refused"
+                                               : "cannot open the run folder " + folder + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+    error = "the run folder " + folder + " belongs to another user: refused (remove it, or give the machine a run folder of your own)";
+    ::close(fd);
+    return -1;
+  }
+  if ((st.st_mode & 022) != 0) {
+    error = "the run folder " + folder + " can be written by other users: refused (make it yours alone: chmod 700)";
+    ::close(fd);
+    return -1;
+  }
+  if ((st.st_mode & 077) != 0 && (!may_close || ::fchmod(fd, 0700) != 0)) {
+    error = "the run folder " + folder + " is open to other users: refused (chmod 700)";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool read_line(int fd, std::string& line, int timeout_ms) {
@@ -89,7 +126,7 @@ bool same_user(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == getuid();
+  return cred.uid == ::geteuid();
 }
 
 // Runs the forward request on the UI thread and waits a little for it; a
@@ -145,21 +182,34 @@ bool bring_window_forward(const std::string& class_name, const std::string& titl
 InstanceLock::~InstanceLock() {
   stop();
   if (lock_fd_ >= 0) ::close(lock_fd_);
+  if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
 InstanceLock::Result InstanceLock::acquire(const std::string& folder, const std::string& program,
                                            std::string& error) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot make the run folder " + folder + ": " + ec.message();
+  std::filesystem::path path(folder);
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec || (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
+    error = "cannot make the run folder " + folder + ": " + (ec ? ec.message() : std::strerror(errno));
     return Result::failed;
   }
-  lock_path_ = (std::filesystem::path(folder) / (std::string(program) + ".lock")).string();
-  socket_path_ = (std::filesystem::path(folder) / (std::string(program) + ".sock")).string();
-  lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  folder_fd_ = open_own_folder(folder, true, error);
+  if (folder_fd_ < 0) return Result::failed;
+  lock_path_ = (path / (std::string(program) + ".lock")).string();
+  socket_path_ = (path / (std::string(program) + ".sock")).string();
+  const std::string lock_name = std::string(program) + ".lock";
+  lock_fd_ = ::openat(folder_fd_, lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock_fd_ < 0) {
-    error = "cannot open " + lock_path_ + ": " + std::strerror(errno);
+    error = errno == ELOOP ? lock_path_ + " is a symbolic link: refused"
+                           : "cannot open " + lock_path_ + ": " + std::strerror(errno);
+    return Result::failed;
+  }
+  struct stat st{};
+  if (::fstat(lock_fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    error = lock_path_ + " is not a file of yours: refused";
+    ::close(lock_fd_);
+    lock_fd_ = -1;
     return Result::failed;
   }
   if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return Result::first;
@@ -173,17 +223,32 @@ InstanceLock::Result InstanceLock::acquire(const std::string& folder, const std:
 
 bool InstanceLock::serve(std::string& error) {
   sockaddr_un address{};
-  socklen_t length = socket_address(socket_path_, address);
-  if (address.sun_path[0] != '\0') ::unlink(socket_path_.c_str());  // left by an instance that died
+  socklen_t length = socket_address(socket_path_, folder_fd_, address);
+  if (length == 0) {
+    error = "the socket path " + socket_path_ + " is too long";
+    return false;
+  }
+  // A socket left by an instance that died goes; only the user's own things are touched.
+  const std::string name = std::filesystem::path(socket_path_).filename().string();
+  struct stat st{};
+  if (::fstatat(folder_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (st.st_uid != ::geteuid() || ::unlinkat(folder_fd_, name.c_str(), 0) != 0) {
+      error = socket_path_ + " is another user's: refused";
+      return false;
+    }
+  }
   listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listen_fd_, 8) != 0) {
-    error = "cannot listen on " + socket_path_ + ": " + std::strerror(errno);
+  // The socket is made closed to others, not closed after it was made.
+  mode_t old_mask = ::umask(077);
+  bool bound = listen_fd_ >= 0 && ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) == 0;
+  int bind_error = errno;
+  ::umask(old_mask);
+  if (!bound || ::listen(listen_fd_, 8) != 0) {
+    error = "cannot listen on " + socket_path_ + ": " + std::strerror(bound ? errno : bind_error);
     if (listen_fd_ >= 0) ::close(listen_fd_);
     listen_fd_ = -1;
     return false;
   }
-  if (address.sun_path[0] != '\0') ::chmod(socket_path_.c_str(), 0600);
   if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
@@ -205,9 +270,8 @@ void InstanceLock::stop() {
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     listen_fd_ = -1;
-    sockaddr_un address{};
-    socket_address(socket_path_, address);
-    if (address.sun_path[0] != '\0') ::unlink(socket_path_.c_str());
+    const std::string name = std::filesystem::path(socket_path_).filename().string();
+    if (folder_fd_ >= 0) ::unlinkat(folder_fd_, name.c_str(), 0);
   }
 }
 
@@ -240,26 +304,40 @@ void InstanceLock::accept_loop() {
 std::string RemoteInstance::ask(const std::string& request, std::chrono::milliseconds patience) {
   auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "";
+    // Only a folder of the user's own, only a first instance of the same user.
+    std::string refused;
+    int folder = open_own_folder(std::filesystem::path(socket_path_).parent_path().string(), false, refused);
+    int fd = folder < 0 ? -1 : ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
-    socklen_t length = socket_address(socket_path_, address);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
-      write_all(fd, request + "\n");
+    socklen_t length = folder < 0 ? 0 : socket_address(socket_path_, folder, address);
+    bool connected = fd >= 0 && length != 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    if (folder >= 0) ::close(folder);
+    if (connected) {
       std::string reply;
-      bool ok = read_line(fd, reply, 5000);
+      bool ok = same_user(fd);
+      if (ok) {
+        write_all(fd, request + "\n");
+        ok = read_line(fd, reply, 5000);
+      }
       ::close(fd);
       if (ok) answered_ = true;
       return ok ? reply : "";
     }
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     if (std::chrono::steady_clock::now() >= deadline) return "";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
 void RemoteInstance::remember(const std::vector<std::string>& reply) {
-  if (reply.size() == 2 && reply[0] != "error" && !reply[1].empty()) address_ = reply[1];
+  if (well_formed(reply) && !reply[1].empty()) address_ = reply[1];
+}
+
+bool RemoteInstance::well_formed(const std::vector<std::string>& reply) {
+  if (reply.size() != 2) return false;
+  const std::string& status = reply[0];
+  if (status != "ok" && status != "none" && status != "busy") return false;
+  return reply[1].empty() || is_page_address(reply[1]);
 }
 
 bool RemoteInstance::bring_forward(const std::string& class_name, const std::string& title) {
@@ -270,7 +348,7 @@ bool RemoteInstance::bring_forward(const std::string& class_name, const std::str
   std::vector<std::string> parts =
       split_tabs(ask("forward\t" + class_name + "\t" + title, std::chrono::seconds(answered_ ? 1 : 5)));
   remember(parts);
-  return parts[0] == "ok" || parts[0] == "busy";
+  return well_formed(parts) && (parts[0] == "ok" || parts[0] == "busy");
 }
 
 std::string RemoteInstance::address() {

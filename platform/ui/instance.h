@@ -28,8 +28,9 @@ class InstanceLock {
   ~InstanceLock();
 
   enum class Result { first, later, failed };
-  // Takes PROGRAM.lock in folder (creating the folder). later: another live
-  // process holds it. failed: no lock could be made (error says why).
+  // Takes PROGRAM.lock in folder (making the folder, mode 0700). later:
+  // another live process holds it. failed: no lock could be made, or the
+  // folder or the lock is not the user's alone (error says why).
   Result acquire(const std::string& folder, const std::string& program, std::string& error);
 
   // First instance: answer later starts on PROGRAM.sock until destruction.
@@ -41,6 +42,7 @@ class InstanceLock {
 
  private:
   void accept_loop();
+  int folder_fd_ = -1;  // the run folder, held open
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   int wake_pipe_[2] = {-1, -1};
@@ -55,7 +57,8 @@ class RemoteInstance : public win::frontend::InstanceLink {
   explicit RemoteInstance(std::string socket_path) : socket_path_(std::move(socket_path)) {}
   bool bring_forward(const std::string& class_name, const std::string& title) override;
   // The first instance's page address ("" when it has none, e.g. under the
-  // script front end). Remembered from every answer, asked for when unknown.
+  // script front end, or gave an answer of another form). Remembered from
+  // every answer, asked for when unknown.
   std::string address();
 
  private:
@@ -63,6 +66,8 @@ class RemoteInstance : public win::frontend::InstanceLink {
   // trying to connect for up to patience (the first may still be starting).
   std::string ask(const std::string& request, std::chrono::milliseconds patience);
   void remember(const std::vector<std::string>& reply);
+  // A status the protocol knows and an address of the page address form (or none).
+  static bool well_formed(const std::vector<std::string>& reply);
   std::string socket_path_;
   std::string address_;
   bool answered_ = false;  // the first instance has answered once

@@ -2,9 +2,18 @@
 // same machine (two processes).
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 
 #include <chrono>
 #include <filesystem>
@@ -91,9 +100,10 @@ TEST(LauncherInstance, LockAndSocket) {
     ASSERT_EQ(first.acquire(folder, "prog", error), ui::detail::InstanceLock::Result::first) << error;
     EXPECT_EQ(second.acquire(folder, "prog", error), ui::detail::InstanceLock::Result::later);
     ASSERT_TRUE(first.serve(error)) << error;
-    ui::detail::set_page_address("http://127.0.0.1:1/?k=test");
+    const std::string address = "http://127.0.0.1:1234/#k=0123456789abcdef0123456789abcdef";
+    ui::detail::set_page_address(address);
     ui::detail::RemoteInstance remote(first.socket_path());
-    EXPECT_EQ(remote.address(), "http://127.0.0.1:1/?k=test") << folder.size();
+    EXPECT_EQ(remote.address(), address) << folder.size();
     // Names that would break the one-line protocol are not sent.
     EXPECT_FALSE(remote.bring_forward("Class\tX", "Title"));
     ui::detail::set_page_address("");
@@ -103,6 +113,194 @@ TEST(LauncherInstance, LockAndSocket) {
   ui::detail::InstanceLock again;
   std::string error;
   EXPECT_EQ(again.acquire(short_folder, "prog", error), ui::detail::InstanceLock::Result::first);
+}
+
+// Runs fn in a child process as the user nobody; returns its exit code.
+// fn may signal the parent through ready (a pipe) and waits on hold.
+struct OtherUser {
+  pid_t pid = -1;
+  int ready[2] = {-1, -1};
+  int hold[2] = {-1, -1};
+
+  static bool possible() { return ::geteuid() == 0 && ::getpwnam("nobody") != nullptr; }
+
+  template <typename Fn>
+  bool start(Fn fn) {
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0) return false;
+    const passwd* nobody = ::getpwnam("nobody");
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      ::close(hold[1]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) _exit(99);
+      bool ok = fn();
+      char c = ok ? 'y' : 'n';
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(hold[0], &c, 1);  // until the parent is done
+      _exit(ok ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    return pid > 0 && ::read(ready[0], &c, 1) == 1 && c == 'y';
+  }
+  int finish() {
+    ::close(hold[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// A socket at path answering every connection with reply (a thread of this
+// process, or of the other user's child).
+int listen_at(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+void answer_once(int listen_fd, const std::string& reply) {
+  int c = ::accept(listen_fd, nullptr, nullptr);
+  if (c < 0) return;
+  char buffer[256];
+  (void)!::read(c, buffer, sizeof buffer);
+  (void)!::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+  ::close(c);
+}
+
+const std::string kAddress = "http://127.0.0.1:1234/#k=0123456789abcdef0123456789abcdef";
+
+// A first instance that answers anything but our own form is taken as silent:
+// nothing of what it said is printed.
+TEST(LauncherInstance, RepliesOfAnotherFormAreRefused) {
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string folder = m.root().string() + "/run";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string socket = folder + "/prog.sock";
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"our form", "ok\t" + kAddress + "\n", kAddress},
+      {"escape codes", "ok\t\x1b[2J\x1b[31m" + kAddress + "\n", ""},
+      {"text after it", "ok\t" + kAddress + " and more\n", ""},
+      {"another host", "ok\thttp://10.0.0.1:1234/#k=0123456789abcdef0123456789abcdef\n", ""},
+      {"the key in the query", "ok\thttp://127.0.0.1:1234/?k=0123456789abcdef0123456789abcdef\n", ""},
+      {"a short key", "ok\thttp://127.0.0.1:1234/#k=0123456789abcdef\n", ""},
+      {"capital hex", "ok\thttp://127.0.0.1:1234/#k=0123456789ABCDEF0123456789abcdef\n", ""},
+      {"a port too large", "ok\thttp://127.0.0.1:99999/#k=0123456789abcdef0123456789abcdef\n", ""},
+      {"an unknown status", "hello\t" + kAddress + "\n", ""},
+      {"three fields", "ok\t" + kAddress + "\tx\n", ""},
+      {"no newline", "ok\t" + kAddress, ""},
+  };
+  for (const Case& c : cases) {
+    ::unlink(socket.c_str());
+    int fd = listen_at(socket);
+    ASSERT_GE(fd, 0);
+    std::thread server([&] { answer_once(fd, c.reply); });
+    ui::detail::RemoteInstance remote(socket);
+    EXPECT_EQ(remote.address(), c.expected) << c.name;
+    server.join();
+    ::close(fd);
+  }
+}
+
+TEST(LauncherInstance, ASymlinkedLockIsRefused) {
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string folder = m.root().string() + "/run";
+  const std::string target = m.root().string() + "/elsewhere";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(target.c_str(), (folder + "/prog.lock").c_str()), 0);
+  ui::detail::InstanceLock lock;
+  std::string error;
+  EXPECT_EQ(lock.acquire(folder, "prog", error), ui::detail::InstanceLock::Result::failed);
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Run folders that are not the user's alone are refused with a reason; one
+// that is the user's but readable by others is closed.
+TEST(LauncherInstance, RunFoldersOfOthersAreRefused) {
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string root = m.root().string();
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool other_owner;
+    const char* reason;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"ours, closed", 0700, false, nullptr},
+      {"ours, readable by all", 0755, false, nullptr},
+      {"ours, writable by the group", 0770, false, "written by other users"},
+      {"ours, writable by all", 0777, false, "written by other users"},
+      {"another user's", 0700, true, "another user"},
+  };
+  for (const Case& c : cases) {
+    if (c.other_owner && !OtherUser::possible()) continue;
+    const std::string folder = root + "/" + c.name;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(folder.c_str(), ::getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)), 0);
+    }
+    ui::detail::InstanceLock lock;
+    std::string error;
+    auto result = lock.acquire(folder, "prog", error);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(result, ui::detail::InstanceLock::Result::first) << c.name << ": " << error;
+      struct stat st{};
+      ::stat(folder.c_str(), &st);
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name;
+    } else {
+      EXPECT_EQ(result, ui::detail::InstanceLock::Result::failed) << c.name;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+      EXPECT_FALSE(std::filesystem::exists(folder + "/prog.lock")) << c.name;
+    }
+  }
+}
+
+// Another user's socket in the run folder, answering in our own form: a later
+// start does not listen to it, and a first start does not take it over.
+TEST(LauncherInstance, AnotherUsersSocketIsRefused) {
+  if (!OtherUser::possible()) GTEST_SKIP() << "needs root to act as a second user";
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string folder = m.root().string() + "/run";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(m.root().c_str(), 0755), 0);
+  const std::string socket = folder + "/prog.sock";
+  OtherUser other;
+  std::atomic<int> listen_fd{-1};
+  ASSERT_TRUE(other.start([&] {
+    int fd = listen_at(socket);
+    if (fd < 0) return false;
+    listen_fd = fd;
+    std::thread([fd] {
+      for (;;) answer_once(fd, "ok\t" + kAddress + "\n");
+    }).detach();
+    return true;
+  }));
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);  // ours again, with their socket inside
+  ui::detail::RemoteInstance remote(socket);
+  EXPECT_EQ(remote.address(), "");
+  EXPECT_FALSE(remote.bring_forward("WebTestClass", "Web Test"));
+
+  ui::detail::InstanceLock lock;
+  std::string error;
+  ASSERT_EQ(lock.acquire(folder, "prog", error), ui::detail::InstanceLock::Result::first) << error;
+  EXPECT_FALSE(lock.serve(error));
+  EXPECT_NE(error.find("another user"), std::string::npos) << error;
+  EXPECT_EQ(other.finish(), 0);
 }
 
 // A process of the test program under the launcher, its output in a file.
@@ -122,7 +320,8 @@ struct Process {
   }
 };
 
-Process start(const std::vector<std::string>& args, const std::string& output_file) {
+Process start(const std::vector<std::string>& args, const std::string& output_file,
+              const std::vector<std::string>& extra_env = {}) {
   std::vector<std::string> all = {VR_BINARY_DIR "/tests/web_launcher"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -134,7 +333,12 @@ Process start(const std::vector<std::string>& args, const std::string& output_fi
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   Process p;
   p.output_file = output_file;
-  if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) p.pid = -1;
+  std::vector<std::string> env_text(extra_env);
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) p.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return p;
 }
