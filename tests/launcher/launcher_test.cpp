@@ -397,4 +397,40 @@ TEST(LauncherRun, SecondStartBringsTheFirstForwardAndEnds) {
   EXPECT_EQ(again.wait(), 0) << again.output();
 }
 
+// The file that leads the browser to the page holds the secret: it goes when
+// the program ends, even when the program is killed outright.
+TEST(LauncherRun, TheBrowserFileGoesHoweverTheProgramEnds) {
+  vrtest::TestMachine m{vrtest::file_only()};
+  const std::string folder = m.root().string();
+  const std::string bin = folder + "/bin";
+  std::filesystem::create_directories(bin);
+  // The desktop's opener, as far as the launcher can tell: it notes what it was given.
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > " << folder << "/opened.txt\n";
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  Process p = start({"--machine", m.machine_file(), "--port", "0"}, folder + "/out.txt",
+                    {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), "TMPDIR=" + folder});
+  ASSERT_GT(p.pid, 0);
+  std::string opened;
+  for (int i = 0; i < 500 && opened.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(folder + "/opened.txt");
+    std::getline(in, opened);
+  }
+  ASSERT_EQ(opened.rfind("file://", 0), 0u) << opened << p.output();
+  const std::filesystem::path file = opened.substr(7);
+  std::ifstream in(file);
+  std::stringstream html;
+  html << in.rdbuf();
+  EXPECT_NE(html.str().find("/#k="), std::string::npos) << html.str();
+  ::kill(p.pid, SIGKILL);
+  p.wait();
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    gone = !std::filesystem::exists(file.parent_path());
+  }
+  EXPECT_TRUE(gone) << file;
+}
+
 }  // namespace

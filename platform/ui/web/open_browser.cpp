@@ -2,14 +2,19 @@
 #include "platform/ui/web/open_browser.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -54,6 +59,56 @@ bool spawn_quietly(const std::vector<std::string>& args) {
   return true;
 }
 
+// The write end of the pipe the watcher waits on, per folder.
+std::mutex watch_mutex;
+std::map<std::string, int> watchers;
+
+// Forks a process that waits until the pipe's write end closes (this process
+// removed the files itself, or ended however it ended) and then removes file
+// and folder. The child of a process with threads may only make
+// async-signal-safe calls: the paths are ready before the fork.
+void watch_until_gone(const std::string& folder, const std::string& file) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+  std::vector<char> folder_path(folder.begin(), folder.end()), file_path(file.begin(), file.end());
+  folder_path.push_back('\0');
+  file_path.push_back('\0');
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Out of the program's session, so that Ctrl+C at its terminal leaves it be;
+    // holding nothing of the program's (its lock, its sockets).
+    ::setsid();
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, nullptr);
+    ::sigaction(SIGHUP, &ignore, nullptr);
+    int keep = pipe_fds[0];
+    for (int fd = 0; fd < keep; ++fd) ::close(fd);
+    ::syscall(SYS_close_range, keep + 1, ~0U, 0);
+    char c;
+    for (;;) {
+      ssize_t n = ::read(keep, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    ::unlink(file_path.data());
+    ::rmdir(folder_path.data());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[0]);
+  if (pid < 0) {
+    ::close(pipe_fds[1]);
+    return;
+  }
+  // Reap it when it ends (at the program's end or after it).
+  std::thread([pid] {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }).detach();
+  std::lock_guard lock(watch_mutex);
+  watchers[folder] = pipe_fds[1];
+}
+
 }  // namespace
 
 std::string open_in_browser(const std::string& address) {
@@ -71,6 +126,7 @@ std::string open_in_browser(const std::string& address) {
     (void)!::write(fd, html.data(), html.size());
     ::close(fd);
   }
+  watch_until_gone(folder, file);
   std::string url = "file://" + file;
   if (on_path("xdg-open") && spawn_quietly({"xdg-open", url})) return folder;
   for (const char* browser : {"chromium", "chromium-browser"}) {
@@ -83,6 +139,11 @@ void remove_browser_files(const std::string& folder) {
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+  std::lock_guard lock(watch_mutex);
+  if (auto it = watchers.find(folder); it != watchers.end()) {
+    ::close(it->second);  // the watcher ends
+    watchers.erase(it);
+  }
 }
 
 }  // namespace ui::web
