@@ -12,6 +12,7 @@
 #include "platform/machine/machine.h"
 #include "platform/ui/program_start.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/web/actions.h"
 #include "platform/ui/web/page_server.h"
 #include "platform/win/frontend.h"
 #include "platform/win/windows.h"
@@ -341,6 +342,37 @@ TEST_F(WebServer, TrayMakesABlankDiskette) {
   EXPECT_FALSE(wait_for([](const json& st) { return st["tray"]["drives"][0]["image"] == ""; }).is_null());
   ASSERT_EQ(post("/api/tray", {{"action", "insert"}, {"drive", "A"}, {"image", image}}), 200);
   EXPECT_FALSE(wait_for([&](const json& st) { return st["tray"]["drives"][0]["image"] == image; }).is_null());
+}
+
+// A page cannot fill the host's disk with blank diskettes: the tray refuses a
+// new one beyond 200 images, or when the disk would keep too little free.
+TEST_F(WebServer, TrayRefusesBlankDiskettesBeyondItsLimits) {
+  const std::filesystem::path folder = machine::current().diskette_folder;
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < 199; ++i) std::ofstream(folder / ("OLD" + std::to_string(i) + ".IMG")).put('x');
+  auto c = client();
+  auto blank = [&] { return c.Post("/api/tray", auth(), R"({"action":"blank","drive":"A","format":"360K"})", "application/json"); };
+  auto made = blank();  // the 200th
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->status, 200);
+  ASSERT_EQ(post("/api/tray", {{"action", "eject"}, {"drive", "A"}}), 200);
+  auto refused = blank();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 409);
+  EXPECT_NE(refused->body.find("200 images"), std::string::npos) << refused->body;
+  EXPECT_EQ(machine::images().size(), 200u);
+
+  for (int i = 0; i < 10; ++i) std::filesystem::remove(folder / ("OLD" + std::to_string(i) + ".IMG"));
+  ui::web::TrayLimits tight;
+  tight.min_free_bytes = std::uint64_t{1} << 62;  // more than any disk holds
+  ui::web::set_tray_limits(tight);
+  auto no_room = blank();
+  ui::web::set_tray_limits({});
+  ASSERT_TRUE(no_room);
+  EXPECT_EQ(no_room->status, 409);
+  EXPECT_NE(no_room->body.find("MB free"), std::string::npos) << no_room->body;
+  EXPECT_EQ(machine::images().size(), 190u);
+  EXPECT_EQ(blank()->status, 200);
 }
 
 TEST_F(WebServer, PicturesAreServed) {

@@ -1,7 +1,11 @@
 // Checking and carrying out the page's requests: window input and the drive tray.
 #include "platform/ui/web/actions.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/machine/machine.h"
@@ -70,11 +74,63 @@ bool get_string(const json& j, const char* name, std::string& out, std::string& 
 
 bool is_top_level(const win::frontend::WindowInfo& info) { return info.parent == nullptr; }
 
+struct BlankFormat {
+  const char* name;
+  std::uint64_t bytes;
+};
+constexpr BlankFormat blank_table[] = {
+    {"360K", 368640}, {"720K", 737280}, {"1.2M", 1228800}, {"1.44M", 1474560}, {"2.88M", 2949120},
+};
+
+std::mutex limits_mutex;
+TrayLimits limits;
+
+// Why a new blank diskette may not be made now ("" when it may).
+std::string blank_refusal(const std::string& format) {
+  TrayLimits l;
+  {
+    std::lock_guard lock(limits_mutex);
+    l = limits;
+  }
+  if (machine::images().size() >= l.max_images) {
+    return "the images folder holds " + std::to_string(l.max_images) +
+           " images already: remove some before making another";
+  }
+  std::uint64_t bytes = 0;
+  for (const BlankFormat& f : blank_table) {
+    if (format == f.name) bytes = f.bytes;
+  }
+  // The folder is made with the first image: until then its nearest parent tells.
+  std::filesystem::path folder = machine::current().diskette_folder;
+  std::error_code ec;
+  while (!std::filesystem::exists(folder, ec) && folder.has_parent_path() && folder != folder.parent_path()) {
+    folder = folder.parent_path();
+  }
+  struct statvfs fs{};
+  if (::statvfs(folder.c_str(), &fs) == 0) {
+    std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (free < bytes || free - bytes < l.min_free_bytes) {
+      return "a new " + format + " diskette would leave less than " +
+             std::to_string(l.min_free_bytes / (1024 * 1024)) + " MB free on this computer's disk";
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 const std::vector<std::string>& blank_formats() {
-  static const std::vector<std::string> formats = {"360K", "720K", "1.2M", "1.44M", "2.88M"};
+  static const std::vector<std::string> formats = [] {
+    std::vector<std::string> names;
+    for (const BlankFormat& f : blank_table) names.emplace_back(f.name);
+    return names;
+  }();
   return formats;
+}
+
+void set_tray_limits(const TrayLimits& l) {
+  std::lock_guard lock(limits_mutex);
+  limits = l;
 }
 
 bool parse_input(const json& request, InputAction& out, std::string& error) {
@@ -264,6 +320,7 @@ ActionResult perform_tray(const TrayAction& action) {
     case TrayAction::Kind::eject: error = machine::eject(action.drive); break;
     case TrayAction::Kind::protect: error = machine::protect(action.drive, action.on); break;
     case TrayAction::Kind::blank: {
+      if (std::string why = blank_refusal(action.format); !why.empty()) return {409, why};
       std::string created;
       error = machine::insert_blank(action.drive, action.format, &created);
       break;

@@ -52,4 +52,13 @@ ActionResult perform_tray(const TrayAction& action);
 // The sizes of new blank diskettes.
 const std::vector<std::string>& blank_formats();
 
+// A page may make blank diskettes only while the images folder holds fewer
+// than max_images images and the host's disk keeps min_free_bytes free
+// after the new one.
+struct TrayLimits {
+  std::size_t max_images = 200;
+  std::uint64_t min_free_bytes = 100ull * 1024 * 1024;
+};
+void set_tray_limits(const TrayLimits& limits);  // for tests
+
 }  // namespace ui::web

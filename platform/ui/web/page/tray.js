@@ -1,9 +1,11 @@
 // The drive tray beside the screen: each diskette drive with its medium, and
 // the buttons to eject, insert an image of the images folder, make a new
 // blank diskette and switch write-protect. Each button is a request; the
-// tray shows only what the program reports back.
+// tray shows only what the program reports back, and why an action was
+// refused (no such medium, no room for another blank diskette).
 
 let lastKey = '';
+let messageEl = null;  // kept across redraws
 // The choices in the selects survive redraws.
 const chosen = { image: {}, format: {} };
 
@@ -32,7 +34,16 @@ function select(parent, options, value, onChange, name) {
   return s;
 }
 
-export function renderTray(tray, data, post) {
+function message() {
+  if (!messageEl) {
+    messageEl = document.createElement('p');
+    messageEl.className = 'tray-message';
+    messageEl.setAttribute('role', 'status');
+  }
+  return messageEl;
+}
+
+export function renderTray(tray, data, request) {
   const key = JSON.stringify(data);
   if (key === lastKey) return;  // keep the selects as the user left them
   lastKey = key;
@@ -40,6 +51,7 @@ export function renderTray(tray, data, post) {
   const title = document.createElement('h2');
   title.textContent = 'Drives';
   tray.appendChild(title);
+  tray.appendChild(message());
   if (!data || data.drives.length === 0) {
     tray.appendChild(document.createTextNode('No diskette drives'));
     return;
@@ -60,7 +72,11 @@ export function renderTray(tray, data, post) {
     head.appendChild(medium);
     box.appendChild(head);
 
-    const act = (body) => post('/api/tray', { drive: d.letter, ...body });
+    const act = async (body) => {
+      const { status, error } = await request('/api/tray', { drive: d.letter, ...body });
+      message().textContent = error ? `${d.letter}: ${error}` : '';
+      return status;
+    };
     const row1 = document.createElement('div');
     row1.className = 'row';
     button(row1, 'Eject', () => act({ action: 'eject' }), 'eject').disabled = !d.image;
