@@ -6,7 +6,10 @@
 // listed there is looked up as a host name, port 445. The user name is the
 // one the entry gives, else the host's login name. The password is the one
 // handed to the redirector; it goes to the server in the session setup and is
-// then forgotten: the connection lives on without it.
+// then forgotten: the connection lives on without it. (Should the server end
+// the session, later calls fail: there is no password left to
+// log on again with.) Server names that are no host names (NO_SUCH_SERVER)
+// are not sent to the resolver unless the machine file lists them.
 //
 // libsmbclient is loaded when the first share is connected, so programs that
 // never connect one do not pay for it; where it cannot be loaded the
@@ -22,7 +25,8 @@
 //   server names differing only in case, DOS shows the first in byte order
 //   under the plain name; the server may pick either.)
 // - Attributes and stamps are the server's own (its DOS attributes, its last
-//   write time in local time, 2-second resolution).
+//   write time in local time, 2-second resolution). Changes made by other
+//   clients are seen at once: nothing of the share is cached.
 // - Space is the share's, as the server reports it, capped below 4 GiB.
 // - A rename never replaces an existing file (the client library would), and
 //   the read-only bit and a stamp set on an open file are applied at close.
