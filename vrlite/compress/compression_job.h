@@ -119,7 +119,9 @@ inline constexpr int FRAGMENT_CONTINUE = 1;  // the next fragment is open as the
 // same file begun on first_disk, and opens the fragment there. A fragment
 // stamped later than first_time belongs to a newer backup: its stale entry is
 // removed from that diskette's marker. Every failure gives the job up
-// (aborted, the partial target removed).
+// (aborted, the partial target removed). It works on the job's input, output
+// and output_path: a plain fragmented copy that changes diskettes through it
+// keeps its handles and its temporary target there.
 int open_next_fragment(const char* source_path, const char* dest_path, short index, short first_disk,
                        std::uint32_t first_time);
 
