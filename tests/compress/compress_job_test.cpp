@@ -8,6 +8,7 @@
 
 #include "bench/dcl/stormlib_peer.h"
 #include "platform/dos/drive.h"
+#include "platform/dos/services.h"
 #include "tests/compress/compress_test_util.h"
 #include "tests/compress/job_program.h"
 #include "vrlite/backup/backup_state.h"
@@ -79,6 +80,32 @@ TEST(CompressJob, WritesTheSignatureAndAStreamThatStormLibExplodes) {
     EXPECT_EQ(peer::storm_explode(stream, theirs), 0u);
     EXPECT_TRUE(theirs == c.data);
   }
+}
+
+// A file costs one read per 32767 bytes of source and one write per output
+// buffer (the library hands over about a kilobyte at a time, so a buffer goes
+// out a little short of full), besides the signature.
+TEST(CompressJob, ReadsAndWritesInBlocksOfTheJobBuffers) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Bytes data = dcltest::random_bytes(1 << 20, 6);
+  put_source(m, SOURCE, data);
+  dos::detail::FaultPlan counting;  // faults that never fire, so that the calls are counted
+  counting.fail_read = counting.fail_write = 1L << 40;
+  long reads = 0, writes = 0;
+  vrtest::RunResult r = run_job("end 0", [&] {
+    ASSERT_EQ(alloc_job_buffers(), 1);
+    dos::detail::set_fault_plan(counting);
+    EXPECT_EQ(compress_file(SOURCE, OUTPUT, dos::_A_ARCH, 0), 1);
+    reads = dos::detail::state().faults.reads;
+    writes = dos::detail::state().faults.writes;
+    dos::detail::clear_fault_plan();
+    free_job_buffers();
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  long compressed = static_cast<long>(m.read(OUTPUT).size() - SIGNATURE_SIZE);
+  EXPECT_LE(reads, static_cast<long>(data.size()) / 32767 + 2);
+  EXPECT_LE(writes, 1 + compressed / (32767 - 1100) + 1);
 }
 
 TEST(CompressJob, ALongerReadOnlyDestinationIsReplacedCompletely) {
