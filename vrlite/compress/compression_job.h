@@ -99,8 +99,8 @@ int flush_output();
 
 // Decompresses the compressed file source_path (the first fragment, on the
 // diskette in its drive) into dest_path, following the fragments of a file
-// of the split table (split 1, its entry split_index) from diskette to
-// diskette. The target is written under a temporary name beside dest_path
+// of the split table (split 1; split_index its slot of splitTable, 0 or 1,
+// which is find_split_entry's answer less one) from diskette to diskette. The target is written under a temporary name beside dest_path
 // and takes that name only when the whole stream came through, so a failure
 // never leaves a partial target and never harms an older one. Returns the
 // number of the diskette now in the source drive (0 when it has no marker),
