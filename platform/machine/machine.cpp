@@ -170,8 +170,12 @@ bool start(const Machine& machine, std::string& error) {
   r.machine = machine;
   if (!machine.file.empty()) r.state_path = state_file_of(machine.file);
   open_state_folder(r);
+  // "FILE:LINE: " of a line of the machine file, "" for none.
+  auto at_line = [&machine](int line) {
+    return machine.file.empty() || line == 0 ? std::string() : machine.file + ":" + std::to_string(line) + ": ";
+  };
   for (const DriveSpec& d : machine.drives) {
-    std::string where = std::string(1, d.letter) + ": ";
+    std::string where = at_line(d.line) + d.letter + ": ";
     switch (d.kind) {
       case DriveSpec::Kind::folder: {
         std::error_code ec;
@@ -186,7 +190,10 @@ bool start(const Machine& machine, std::string& error) {
         std::shared_ptr<dos::detail::Drive> volume;
         int e = dos::fat::open_volume(d.host_path, dos::detail::DriveKind::fixed, false, volume);
         if (e) {
-          error = where + "the image " + d.host_path + " cannot be used (DOS error " + std::to_string(e) + ")";
+          error = where + "the image " + d.host_path +
+                  (e == dos::ERROR_FILE_NOT_FOUND ? " does not exist (mkfs.fat -C FILE KILOBYTES makes one)"
+                   : e == dos::ERROR_NOT_DOS_DISK ? " holds no FAT12 or FAT16 file system"
+                                                  : " cannot be opened");
           return false;
         }
         dos::detail::mount(d.letter, volume);
@@ -207,7 +214,7 @@ bool start(const Machine& machine, std::string& error) {
   apply_media();
   const DriveSpec* start_drive = find_drive(machine, machine.start[0]);
   if (!start_drive) {
-    error = "the start directory " + machine.start + " is on no drive of the machine";
+    error = at_line(machine.start_line) + "the start directory " + machine.start + " is on no drive of [drives]";
     return false;
   }
   dos::detail::set_directories(machine.windows, machine.start);
@@ -297,6 +304,8 @@ int format(char drive, const std::string& format, std::string* created) {
   if (d->protect()) return dos::ERROR_WRITE_PROTECT;
   std::string image = d->image();
   d->set_medium("", false);  // the old medium's open files and cached state go first
+  std::error_code ec;
+  if (!fs::exists(image, ec)) fs::create_directories(fs::path(image).parent_path(), ec);  // a medium named, not made yet
   int r = dos::fat::create_blank_image(image, f);
   d->set_medium(image, false);
   if (created) *created = image;

@@ -3,7 +3,7 @@
 // embedded default machine, and the diskette actions of the drive tray.
 //
 // Machine file (paths relative to the file):
-//   [machine]   start = C:\VRLITE   windows = C:\WINDOWS   memory = 4M   screen = 640x480   run = run
+//   [machine]   start = C:\APP   windows = C:\WINDOWS   memory = 4M   screen = 640x480   run = run
 //               clock = 1993-03-05 21:07   (the system clock runs on from there; default: the host's)
 //               path = C:\DOS;C:\WINDOWS   (the DOS environment's PATH)
 //   [drives]    A = diskette 1.44M | C = folder c | E = image hd.img
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos/drive.h"
+#include "platform/machine/shipped_file.h"
 
 namespace machine {
 
@@ -28,13 +29,19 @@ struct DriveSpec {
   enum class Kind { diskette, folder, image } kind = Kind::folder;
   std::string capacity;   // diskette: "360K", "720K", "1.2M", "1.44M", "2.88M" (largest format it takes)
   std::string host_path;  // folder or image, absolute
+  int line = 0;           // of the machine file, for messages (0: none)
 };
+
+// The default machine's program directory, also the start directory of a
+// machine file that names none.
+extern const char kDefaultStart[];
 
 struct Machine {
   std::string file;        // absolute path of the machine file ("" for none)
   std::string folder;      // the folder paths are relative to
   std::string run_folder;  // locks and sockets of running programs
-  std::string start = "C:\\VRLITE";
+  std::string start = kDefaultStart;
+  int start_line = 0;      // of the machine file's start key (0: none)
   std::string windows = "C:\\WINDOWS";
   std::string path;  // the DOS environment's PATH, "" when unset
   std::uint32_t memory = 4u << 20;
@@ -53,9 +60,11 @@ struct Machine {
 // Reads a machine file; false with a message naming the file and line on error.
 bool load(const std::string& path, Machine& out, std::string& error);
 // The embedded default machine, created on first use under $XDG_DATA_HOME/vorlane
-// (else ~/.local/share/vorlane): C: with C:\VRLITE and C:\WINDOWS, D: the home folder,
-// A: a 1.44M diskette drive holding a fresh blank image.
-bool load_default(Machine& out, std::string& error);
+// (else ~/.local/share/vorlane): C: with the program directory (kDefaultStart)
+// and C:\WINDOWS, D: the home folder, A: a 1.44M diskette drive holding a
+// fresh blank image. A machine made now gets `files` (the files that ship
+// beside its programs) in its program directory, as if installed there.
+bool load_default(Machine& out, std::string& error, const std::vector<ShippedFile>& files = {});
 
 // Mounts the machine's drives into the DOS layer, applies the fault plan and
 // sets the current drive and directory to the start directory.

@@ -98,23 +98,31 @@ bool parse_machine(const std::string& text, const std::string& file, Machine& m,
     return false;
   };
   bool diskette_folder_set = false;
-  std::vector<std::pair<char, std::string>> media;
+  // Checked once every drive is known: the lines that name diskette drives.
+  struct Named {
+    char letter;
+    const IniLine* line;
+    std::string image;  // "" for protect
+  };
+  std::vector<Named> diskette_lines;
   for (const IniLine& l : lines) {
     std::string key = lower(l.key);
     if (l.section == "machine") {
       if (key == "start" || key == "windows") {
         std::string v = upper(l.value);
         while (v.size() > 3 && v.back() == '\\') v.pop_back();
-        if (!is_dos_directory(v) || v.size() > 66) return bad(l, key + " must be a DOS directory such as C:\\VRLITE");
+        if (!is_dos_directory(v) || v.size() > 66) return bad(l, key + " must be a DOS directory such as C:\\DATA");
         (key == "start" ? m.start : m.windows) = v;
+        if (key == "start") m.start_line = l.number;
       } else if (key == "memory") {
         if (!parse_size(l.value, m.memory)) return bad(l, "memory must be a size such as 4M or 640K");
       } else if (key == "screen") {
         int w = 0, h = 0;
         char x = 0, extra = 0;
-        if (std::sscanf(l.value.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 320 ||
-            h < 200 || w > 4096 || h > 4096)
+        if (std::sscanf(l.value.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
           return bad(l, "screen must be WIDTHxHEIGHT such as 640x480");
+        if (w < 320 || h < 200 || w > 4096 || h > 4096)
+          return bad(l, "screen " + l.value + " is out of range: the width is 320 to 4096 pixels, the height 200 to 4096");
         m.screen_width = w;
         m.screen_height = h;
       } else if (key == "clock") {
@@ -144,6 +152,7 @@ bool parse_machine(const std::string& text, const std::string& file, Machine& m,
       }
     } else if (l.section == "drives") {
       DriveSpec d;
+      d.line = l.number;
       if (!single_letter(l.key, d.letter)) return bad(l, "a drive is named by its letter, not \"" + l.key + "\"");
       for (const DriveSpec& other : m.drives)
         if (other.letter == d.letter) return bad(l, std::string("drive ") + d.letter + ": is defined twice");
@@ -170,10 +179,15 @@ bool parse_machine(const std::string& text, const std::string& file, Machine& m,
         m.diskette_folder = absolute_from(m.folder, l.value);
         diskette_folder_set = true;
       } else if (key == "protect") {
-        for (char c : l.value)
-          if (std::isalpha(static_cast<unsigned char>(c))) m.protect[static_cast<char>(std::toupper(c))] = true;
+        // Drive letters, with or without colons, blanks or commas between them.
+        for (char c : l.value) {
+          if (std::isalpha(static_cast<unsigned char>(c)))
+            diskette_lines.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(c))), &l, ""});
+          else if (c != ':' && c != ',' && c != ' ' && c != '\t')
+            return bad(l, "protect lists diskette drives by their letters, such as A or A B");
+        }
       } else if (single_letter(l.key, letter)) {
-        if (!l.value.empty()) media.emplace_back(letter, absolute_from(m.folder, l.value));
+        if (!l.value.empty()) diskette_lines.push_back({letter, &l, absolute_from(m.folder, l.value)});
       } else {
         return bad(l, "unknown key \"" + l.key + "\" in [diskettes]");
       }
@@ -204,13 +218,14 @@ bool parse_machine(const std::string& text, const std::string& file, Machine& m,
     }
   }
   if (!diskette_folder_set) m.diskette_folder = m.folder;
-  for (auto& [letter, image] : media) {
-    const DriveSpec* d = find_drive(m, letter);
+  for (const Named& n : diskette_lines) {
+    const DriveSpec* d = find_drive(m, n.letter);
     if (!d || d->kind != DriveSpec::Kind::diskette) {
-      error = file + ": [diskettes] " + letter + " names no diskette drive";
-      return false;
+      const std::string what = n.image.empty() ? "protect names " : "[diskettes] " + std::string(1, n.letter) + " names ";
+      return bad(*n.line, what + n.letter + ":, which is " + (d ? "not a diskette drive" : "no drive of [drives]"));
     }
-    m.media[letter] = image;
+    if (n.image.empty()) m.protect[n.letter] = true;
+    else m.media[n.letter] = n.image;
   }
   return true;
 }

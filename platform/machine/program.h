@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "platform/machine/shipped_file.h"
 #include "platform/win/resource_data.h"
 #include "platform/win/wintypes.h"
 
@@ -11,18 +12,12 @@ namespace machine {
 
 using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
-// A file that ships beside the program (help files): the launcher puts it into
-// the program directory when it is missing there.
-struct ShippedFile {
-  const char* name;  // DOS name, "VRLITE.HLP"
-  const unsigned char* data;
-  std::size_t size;
-};
-
 struct Program {
-  const char* name;  // "vrlite", "install": also the name of its lock in the machine's run folder
+  const char* name;  // the program's name, also that of its lock in the machine's run folder
   WinMainProc win_main;
   const win::res::ResourceTable* resources;
+  // The files that ship beside the program (help files): the launcher puts
+  // each into the program directory when it is missing there.
   const ShippedFile* files = nullptr;
   std::size_t file_count = 0;
   // The DOS directory current at start when it is not the machine's start

@@ -2,7 +2,7 @@
 // per context number.
 //
 //   ; a comment line
-//   .title Vorlane Lite Help        the help window's caption for this file
+//   .title Program Help             the help window's caption for this file
 //   .index 1                        context number of the index topic
 //                                   (without it: the first topic)
 //   .topic 110 The main window      a topic: its context number and its title

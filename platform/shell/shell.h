@@ -17,7 +17,7 @@ void install_help();
 // Makes WinExec start Program Manager ("PROGMAN", in this program run) and
 // the machine's programs named by program files on its drives.
 void install_program_manager();
-// Starts a program of the machine (its name, "vrlite", and the DOS directory
+// Starts a program of the machine (its name, "app" for APP.EXE, and the DOS directory
 // to start in); false when it cannot. Without one, WinExec of a program file
 // answers "file not found".
 using ProgramStarter = std::function<bool(const std::string& program, const std::string& start_directory)>;

@@ -76,7 +76,11 @@ int launch(int argc, char** argv, const machine::Program& program) {
   }
 
   machine::Machine m;
-  bool loaded = options.machine.empty() ? machine::load_default(m, error) : machine::load(options.machine, m, error);
+  // A default machine made now holds the program in its program directory.
+  std::vector<machine::ShippedFile> files;
+  if (!program.start) files.assign(program.files, program.files + program.file_count);
+  bool loaded =
+      options.machine.empty() ? machine::load_default(m, error, files) : machine::load(options.machine, m, error);
   if (!loaded) return fail(program, error);
   if (program.start) m.start = program.start;
   if (!options.start.empty()) m.start = options.start;

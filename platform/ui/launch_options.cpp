@@ -77,7 +77,7 @@ bool parse_launch_options(int argc, char** argv, LaunchOptions& out, std::string
       std::string dir(v);
       if (dir.size() < 3 || !std::isalpha(static_cast<unsigned char>(dir[0])) || dir[1] != ':' || dir[2] != '\\' ||
           dir.size() > 66) {
-        error = "option --start takes a DOS directory such as C:\\VRLITE, not '" + dir + "'";
+        error = "option --start takes a DOS directory such as A:\\ or C:\\DATA, not '" + dir + "'";
         return false;
       }
       for (char& c : dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -70,7 +70,7 @@ struct Image {
 };
 
 struct ResourceTable {
-  const char* program;  // "vrlite", "install"
+  const char* program;  // the program's name (its file is NAME.EXE)
   const StringEntry* strings;
   std::size_t string_count;  // sorted by id
   const DialogTemplate* dialogs;

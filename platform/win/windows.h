@@ -2,7 +2,7 @@
 // dialogs, controls, menus), GDI (device contexts and the window's picture)
 // and KERNEL (resources, memory blocks, profile strings, atoms, files).
 //
-// This is the one header vrlite/ and install/ include. The names and numbers
+// This is the one header of the windowing layer the programs include. The names and numbers
 // are the platform's; the declarations are ours. Message parameters use the
 // 32-bit packing described in wintypes.h (WM_COMMAND: LOWORD(wParam) id,
 // HIWORD(wParam) notification, lParam the control; EM_SETSEL: wParam start,
@@ -696,7 +696,9 @@ BOOL DestroyIcon(HICON icon);
 // Copies string id of the program's string table; 0 when there is none.
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
-int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);  // "C:\VRLITE\VRLITE.EXE"
+// The program's file in the program's directory ("C:\APP\APP.EXE"), whatever
+// the current directory.
+int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);
 HINSTANCE GetModuleHandle(LPCSTR name);
 DWORD GetVersion();  // Windows 3.10 on MS-DOS 5.0
 // Starts a program the machine knows; > 31 on success, else an error (2 file not found).

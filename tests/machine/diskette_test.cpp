@@ -69,15 +69,29 @@ TEST_F(MachineStart, MountsDrivesAndMakesTheStartDirectories) {
   EXPECT_EQ(dos::probe_drive(4, &remote), static_cast<unsigned>(dos::ERROR_INVALID_DRIVE));
 }
 
+// The machine file loads, but its start fails: the message names the file,
+// the line and what is missing.
 TEST_F(MachineStart, StartFailsForMissingFoldersAndDrives) {
-  t.write("m.ini", "[drives]\nC = folder nothere\n");
-  std::string error;
-  ASSERT_TRUE(machine::load(t / "m.ini", m, error));
-  EXPECT_FALSE(machine::start(m, error));
-  EXPECT_NE(error.find("nothere"), std::string::npos);
-  t.write("m.ini", "[machine]\nstart = D:\\X\n[drives]\nC = folder c\n");
-  ASSERT_TRUE(machine::load(t / "m.ini", m, error));
-  EXPECT_FALSE(machine::start(m, error));
+  t.write("noimage.img", std::string(4096, '\0'));
+  struct Case {
+    const char* text;
+    std::string message;  // after "FILE:"
+  };
+  const Case cases[] = {
+      {"[drives]\nA = diskette\nC = folder nothere\n", "3: C: the folder " + (t / "nothere") + " does not exist"},
+      {"\n[drives]\nC = folder c\nE = image hd.img\n",
+       "4: E: the image " + (t / "hd.img") + " does not exist (mkfs.fat -C FILE KILOBYTES makes one)"},
+      {"[drives]\nC = folder c\nE = image noimage.img\n",
+       "3: E: the image " + (t / "noimage.img") + " holds no FAT12 or FAT16 file system"},
+      {"[machine]\nstart = D:\\X\n[drives]\nC = folder c\n", "2: the start directory D:\\X is on no drive of [drives]"},
+  };
+  for (const Case& c : cases) {
+    t.write("m.ini", c.text);
+    std::string error;
+    ASSERT_TRUE(machine::load(t / "m.ini", m, error)) << error;
+    EXPECT_FALSE(machine::start(m, error)) << c.text;
+    EXPECT_EQ(error, t / "m.ini" + ":" + c.message);
+  }
 }
 
 TEST_F(MachineStart, EjectInsertProtect) {

@@ -108,7 +108,9 @@ TEST(MachineFile, ErrorsNameTheLine) {
   };
   static const Case cases[] = {
       {"[machine]\nmemory = lots\n", "2: memory"},
-      {"[machine]\nscreen = 640\n", "2: screen"},
+      {"[machine]\nscreen = 640\n", "2: screen must be WIDTHxHEIGHT"},
+      {"[machine]\nscreen = 5000x480\n", "2: screen 5000x480 is out of range: the width is 320 to 4096 pixels, the height 200 to 4096"},
+      {"[machine]\nscreen = 640x100\n", "2: screen 640x100 is out of range"},
       {"[machine]\nstart = VRLITE\n", "2: start"},
       {"[machine]\ncolour = blue\n", "2: unknown key \"colour\""},
       {"[machine]\nclock = 1993-02-29 10:00\n", "2: clock"},  // no such day
@@ -131,7 +133,10 @@ TEST(MachineFile, ErrorsNameTheLine) {
       {"key = value\n", "1: key outside"},
       {"[machine\n", "1: bad section"},
       {"[machine]\njust words\n", "2: expected"},
-      {"[drives]\nC = folder c\n[diskettes]\nC = x.img\n", "[diskettes] C names no diskette drive"},
+      {"[drives]\nC = folder c\n[diskettes]\nC = x.img\n", "4: [diskettes] C names C:, which is not a diskette drive"},
+      {"[drives]\nA = diskette\nC = folder c\n[diskettes]\nprotect = A C\n", "5: protect names C:, which is not a diskette drive"},
+      {"[diskettes]\nprotect = B\n[drives]\nA = diskette\n", "2: protect names B:, which is no drive of [drives]"},
+      {"[drives]\nA = diskette\n[diskettes]\nprotect = A+\n", "4: protect lists diskette drives by their letters"},
   };
   for (const Case& c : cases) {
     TempFolder t;
@@ -187,10 +192,12 @@ TEST(MachineFile, DefaultMachineIsMadeOnFirstUse) {
   setenv("HOME", t.path.c_str(), 1);
   machine::Machine m;
   std::string error;
-  ASSERT_TRUE(machine::load_default(m, error)) << error;
+  static const unsigned char help[] = {'h', 'e', 'l', 'p'};
+  ASSERT_TRUE(machine::load_default(m, error, {{"PROGRAM.HLP", help, sizeof help}})) << error;
   std::string base = t / "data/vorlane";
   EXPECT_EQ(m.file, base + "/machine.ini");
   EXPECT_TRUE(std::filesystem::is_directory(base + "/c/VRLITE"));
+  EXPECT_EQ(std::filesystem::file_size(base + "/c/VRLITE/PROGRAM.HLP"), 4u) << "the programs' files are installed";
   EXPECT_TRUE(std::filesystem::is_directory(base + "/c/WINDOWS"));
   EXPECT_EQ(std::filesystem::file_size(base + "/floppies/DISK1.IMG"), 1474560u);
   EXPECT_EQ(m.start, "C:\\VRLITE");

@@ -187,7 +187,30 @@ TEST_F(Vrdos, ErrorsAndStatus) {
     const char* message;
   };
   static const Case cases[] = {
+      // A drive that does not exist, whatever the command, wherever its name.
       {"DIR Q:", "Invalid drive specification\n"},
+      {"DIR Q:\\X /S", "Invalid drive specification\n"},
+      {"Q:", "Invalid drive specification\n"},
+      {"CD Q:\\", "Invalid drive specification\n"},
+      {"MD Q:\\X", "Invalid drive specification\n"},
+      {"RD Q:\\X", "Invalid drive specification\n"},
+      {"DEL Q:\\X", "Invalid drive specification\n"},
+      {"TYPE Q:X", "Invalid drive specification\n"},
+      {"ATTRIB +R Q:\\X", "Invalid drive specification\n"},
+      {"COPY Q:\\X C:\\", "Invalid drive specification\n"},
+      {"COPY README.TXT Q:\\", "Invalid drive specification\n"},
+      {"COPY README.TXT Q:", "Invalid drive specification\n"},
+      {"COPY README.TXT Q:\\X.TXT", "Invalid drive specification\n"},
+      {"XCOPY C:\\DATA\\SUB Q:\\X /S", "Invalid drive specification\n"},
+      {"XCOPY Q:\\ C:\\X", "Invalid drive specification\n"},
+      {"FORMAT Q:", "Invalid drive specification\n"},
+      {"INSERT Q: DISK1.IMG", "Invalid drive specification\n"},
+      {"EJECT Q:", "Invalid drive specification\n"},
+      {"PROTECT Q: ON", "Invalid drive specification\n"},
+      {"FREE Q:", "Invalid drive specification\n"},
+      // One that exists but is no diskette drive.
+      {"FORMAT C:", "Drive C: is not a diskette drive\n"},
+      {"EJECT C:", "Drive C: is not a diskette drive\n"},
       {"TYPE NONE.TXT", "File not found - NONE.TXT\n"},
       {"TYPE C:\\NODIR\\X.TXT", "Path not found - C:\\NODIR\\X.TXT\n"},
       {"CD C:\\NOWHERE", "Invalid directory\n"},
@@ -218,9 +241,15 @@ TEST_F(Vrdos, ErrorsAndStatus) {
 TEST_F(Vrdos, WithoutAMachineFileTheDefaultMachineServes) {
   std::string data = (dir / "data").string();
   std::string out = (dir / "out.txt").string();
-  int status = sh("XDG_DATA_HOME=" + data + " HOME=" + dir.string() + " " VR_BINARY_DIR "/vrdos 'CD && DIR A:' >" + out + " 2>&1");
+  int status = sh("XDG_DATA_HOME=" + data + " HOME=" + dir.string() + " " VR_BINARY_DIR
+                  "/vrdos 'CD && DIR A:' >" + out + " 2>&1");
   EXPECT_EQ(status, 0) << read(out);
   EXPECT_EQ(read(out).find("C:\\VRLITE\n Volume in drive A has no label\n"), 0u) << read(out);
+  // vrlite's help files are in its directory before vrlite ever ran.
+  status = sh("XDG_DATA_HOME=" + data + " HOME=" + dir.string() + " " VR_BINARY_DIR
+              "/vrdos 'COPY C:\\VRLITE\\*.HLP A:\\ && DIR A:' >" + out + " 2>&1");
+  EXPECT_EQ(status, 0) << read(out);
+  EXPECT_NE(read(out).find("VRLITE   HLP"), std::string::npos) << read(out);
   EXPECT_TRUE(fs::exists(dir / "data/vorlane/machine.ini"));
   EXPECT_TRUE(fs::exists(dir / "data/vorlane/floppies/DISK1.IMG"));
   status = sh(std::string(VR_BINARY_DIR "/vrdos --machine ") + (dir / "none.ini").string() + " DIR >" + out + " 2>&1");

@@ -156,6 +156,7 @@ int cmd_copy(const Args& a) {
   if (paths.size() > 2) return complain("Too many parameters - " + paths[2]);
   Spec src;
   if (int r = split_spec(paths[0], src)) return report(r, paths[0], false);
+  if (paths.size() > 1 && check_drive(paths[1])) return 1;
   std::vector<dos::find_t> files;
   if (int r = find_all(src.dir, src.pattern, 0, files)) return report(r, paths[0], false);
   if (files.empty()) return complain("File not found - " + paths[0]);
@@ -206,6 +207,7 @@ int cmd_xcopy(const Args& a) {
   if (paths.size() > 2) return complain("Too many parameters - " + paths[2]);
   Spec src;
   if (int r = split_spec(paths[0], src)) return report(r, paths[0], false);
+  if (paths.size() > 1 && check_drive(paths[1])) return 1;
   if (!is_directory(src.dir)) return report(dos::ERROR_PATH_NOT_FOUND, paths[0], false);
   o.pattern = src.pattern;
   std::string dst = paths.size() > 1 ? paths[1] : ".";

@@ -50,7 +50,9 @@ int cmd_format(const Args& a) {
   if (!letter) return complain("Required parameter missing");
   std::vector<machine::DisketteStatus> all;
   const machine::DisketteStatus* s = status_of(letter, all);
-  if (!s) return complain("Invalid drive specification");
+  if (!s)
+    return report(dos::detail::drive_for(letter) ? dos::ERROR_BAD_UNIT : dos::ERROR_INVALID_DRIVE,
+                  std::string(1, letter) + ":", true);
   if (size.empty()) size = s->capacity;
   dos::fat::Format f;
   if (!dos::fat::parse_format(size, f)) return complain("Invalid parameter - /F:" + size);

@@ -16,6 +16,10 @@
 #include "platform/machine/machine.h"
 #include "tools/vrdos/vrdos.h"
 
+// The files that ship beside vrlite (embedded by the build).
+extern const machine::ShippedFile vrlite_shipped_files[];
+extern const std::size_t vrlite_shipped_files_count;
+
 namespace {
 
 using namespace vrdos;
@@ -121,7 +125,11 @@ int main(int argc, char** argv) {
 #endif
   machine::Machine m;
   std::string error;
-  bool loaded = machine_file.empty() ? machine::load_default(m, error) : machine::load(machine_file, m, error);
+  // A default machine made now holds vrlite in its program directory, as the
+  // launcher would have left it.
+  const std::vector<machine::ShippedFile> files(vrlite_shipped_files, vrlite_shipped_files + vrlite_shipped_files_count);
+  bool loaded =
+      machine_file.empty() ? machine::load_default(m, error, files) : machine::load(machine_file, m, error);
   if (!loaded || !machine::start(m, error)) {
     std::fprintf(stderr, "vrdos: %s\n", error.c_str());
     return 2;

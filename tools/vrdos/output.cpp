@@ -1,5 +1,6 @@
 // vrdos output: buffered printing, DOS number, date and time forms, DOS error
 // messages, and the path helpers the commands share.
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,12 @@ int report(int error, const std::string& path, bool writing) {
     case dos::ERROR_BAD_UNIT: return complain("Drive " + drive + ": is not a diskette drive");
     default: return complain("DOS error " + std::to_string(error) + " - " + path);
   }
+}
+
+int check_drive(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) return 0;
+  if (dos::detail::drive_for(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))))) return 0;
+  return report(dos::ERROR_INVALID_DRIVE, path, false);
 }
 
 std::string commas(std::uint64_t n) {

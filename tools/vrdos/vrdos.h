@@ -20,6 +20,10 @@ void flush_output();
 int report(int error, const std::string& path, bool writing);
 // Prints a message of the command itself and returns 1.
 int complain(const std::string& message);
+// 0 when the path names no drive or one the machine has; otherwise prints
+// "Invalid drive specification", the one message for a drive that does not
+// exist, and returns 1.
+int check_drive(const std::string& path);
 
 std::string commas(std::uint64_t n);             // 1457664 -> "1,457,664"
 std::string date_text(unsigned date);            // "05-31-94"

@@ -20,7 +20,7 @@ inline constexpr int max_name = 64;        // group names, item titles
 inline constexpr int max_command = 127;    // command lines and icon paths
 
 struct ProgramItem {
-  std::string command;  // "C:\VRLITE\VRLITE.EXE"
+  std::string command;  // "C:\APP\APP.EXE"
   std::string title;
   std::string icon;     // icon path, "" for the program's own
   int icon_index = 0;

@@ -2,9 +2,9 @@
 // ([Settings] Window, [Groups] GroupN = the group files) and one group file a
 // group, a text file of our own:
 //
-//   [Group]            Name = Vorlane      Show = 1
-//   [Item]             Command = C:\VRLITE\VRLITE.EXE   Title = Vorlane Lite
-//                      Icon = C:\VRLITE\VRLITE.EXE      Index = 0
+//   [Group]            Name = Accessories   Show = 1
+//   [Item]             Command = C:\APP\APP.EXE   Title = The App
+//                      Icon = C:\APP\APP.EXE      Index = 0
 //   [Item] ...         one section an item, in their order
 //
 // A group file that cannot be read, or that holds no group name, is passed
