@@ -131,6 +131,7 @@ bool is_window(HWND hwnd) { return find_window(hwnd) != nullptr; }
 HWND active_window() { return kernel().active; }
 HWND focus_window() { return kernel().focus; }
 std::uint64_t change_count() { return kernel().changes; }
+bool messages_waiting() { return !kernel().input.empty() || !kernel().posted.empty(); }
 const win::res::ResourceTable* resources() { return kernel().resources; }
 const win::res::Image* system_icon(unsigned mb_icon) { return win::detail::system_icon(mb_icon); }
 

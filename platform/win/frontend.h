@@ -123,6 +123,9 @@ HWND active_window();
 HWND focus_window();
 // Increases with every visible change; a front end compares it to skip work.
 std::uint64_t change_count();
+// True while input or posted messages wait in the program's queue: input a
+// front end gave has not all been taken by the program yet.
+bool messages_waiting();
 // The resources of the running program (pictures for DrawOp::image).
 const win::res::ResourceTable* resources();
 // The system's own pictures, which DrawOp::image may also point to: the icons

@@ -66,17 +66,7 @@ const win::res::ResourceTable* resources() {
 vrtest::RunResult run_job(const std::string& script, Job job, const ui::script::Options& options) {
   current_job = std::move(job);
   machine::Program program{"jobtest", job_main, resources()};
-  ui::script::Options with_hooks = options;
-  // The target falls back to the active window once it is gone, so the hook
-  // holds on to the window it saw first.
-  auto answered = std::make_shared<HWND>(nullptr);
-  with_hooks.hooks.emplace("closed", [answered](ui::script::HookContext& c) {
-    if (*answered == nullptr) *answered = c.target;
-    if (IsWindow(*answered)) return false;
-    *answered = nullptr;
-    return true;
-  });
-  vrtest::RunResult result = vrtest::run_program(program, script, with_hooks);
+  vrtest::RunResult result = vrtest::run_program(program, script, options);
   current_job = nullptr;
   return result;
 }

@@ -14,10 +14,7 @@ namespace jobtest {
 using Job = std::function<void()>;
 
 // Runs job inside the program under script. The program has the resources of
-// vrlite, so that every message and dialog is the real program's. Besides the
-// test's own hooks the script can `call closed`: it waits until the window
-// last made the target (a message box just answered) is gone, so that the
-// next step cannot take it for the next box of the same text.
+// vrlite, so that every message and dialog is the real program's.
 vrtest::RunResult run_job(const std::string& script, Job job, const ui::script::Options& options = {});
 
 // The status window's text of a control, as the job left it (read inside the job).

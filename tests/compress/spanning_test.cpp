@@ -106,7 +106,6 @@ TEST(CompressSpanning, RestoreFollowsTheFragmentsPastAWrongDisketteAndATakenBack
     click "OK"
     msgbox "The disk in drive A: is not disk number 2."
     click "Retry"
-    call closed
     msgbox "The disk in drive A: is not disk number 2."
     insert A: '%2'
     click "Retry"

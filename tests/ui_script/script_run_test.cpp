@@ -27,6 +27,7 @@ enum : int {
   ID_COUNT = 339,
   ID_RESULT = 340,
   ID_DOUBLE = 341,
+  ID_MARK = 4,
   ID_QUIT = 50,
 };
 
@@ -59,6 +60,8 @@ LRESULT CALLBACK test_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       child("BUTTON", "&Go", BS_PUSHBUTTON, ID_GO, 0);
       child("BUTTON", "&Run", BS_PUSHBUTTON, ID_RUN, 20);
       child("BUTTON", "Stop", BS_PUSHBUTTON, ID_STOP, 40);
+      CreateWindow("BUTTON", "&Mark", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 220, 0, 80, 20, hwnd,
+                   reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(ID_MARK)), testInstance, nullptr);
       child("EDIT", "", ES_UPPERCASE | ES_AUTOHSCROLL | WS_BORDER, ID_EDIT, 60);
       child("LISTBOX", "", LBS_NOTIFY | WS_BORDER, ID_LIST, 80);
       child("BUTTON", "&Verbose", BS_AUTOCHECKBOX, ID_CHECK, 200);
@@ -98,6 +101,14 @@ LRESULT CALLBACK test_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
           return 0;
         case ID_STOP:
           stopRun = true;
+          return 0;
+        case ID_MARK:
+          // The mark comes one posted message after the click, as work a
+          // program hands to itself does.
+          PostMessage(hwnd, WM_COMMAND, ID_MARK + 1000, 0);
+          return 0;
+        case ID_MARK + 1000:
+          set_text(hwnd, ID_RESULT, "marked");
           return 0;
         case ID_QUIT:
           PostQuitMessage(5);
@@ -174,6 +185,34 @@ TEST_F(ScriptRun, InputStepsAndWaits) {
       "key enter\n"
       "end 7\n");
   EXPECT_EQ(r.exit_code, 7) << r.log;
+}
+
+// The step after an action sees what the action did, also when the program
+// did it through a message it posted to itself: keys and clicks are taken
+// before the next step looks.
+TEST_F(ScriptRun, TheStepAfterAnActionSeesItsEffect) {
+  ui::script::Options options;
+  int looks = 0;
+  options.hooks["look"] = [&looks](ui::script::HookContext& c) {
+    char text[40] = "";
+    GetDlgItemText(c.target, ID_RESULT, text, sizeof text);
+    EXPECT_STREQ(text, "marked") << "look " << looks;
+    ++looks;
+    SetDlgItemText(c.target, ID_RESULT, "");
+    return true;
+  };
+  vrtest::RunResult r = run(
+      "window \"Script Test\"\n"
+      "click 4\n"
+      "call look\n"
+      "click \"Mark\"\n"
+      "call look\n"
+      "key tab\n"
+      "menu 50\n"
+      "end 5\n",
+      options);
+  EXPECT_EQ(r.exit_code, 5) << r.log;
+  EXPECT_EQ(looks, 2);
 }
 
 TEST_F(ScriptRun, WhenTriggersActWhileTheProgramPumps) {

@@ -5,8 +5,10 @@
 // GetMessage and PeekMessage. Waits (window, msgbox, expect-*) and actions
 // that the program refuses for now (a click on a disabled button) are tried
 // again at the next pump until the timeout. After an action the runner lets
-// the program take the input before it looks at the next step. A run is
-// stopped by throwing RunStop out of on_pump; run() catches it.
+// the program take the input, and what the input posted, before it looks at
+// the next step: a click that opens a dialog is followed by a step that sees
+// the dialog, not the window the click was made in. A run is stopped by
+// throwing RunStop out of on_pump; run() catches it.
 #include <chrono>
 #include <sstream>
 
@@ -56,10 +58,15 @@ class Runner : public fe::FrontEnd {
       bool& flag;
       ~Leave() { flag = false; }
     } leave{in_pump_};
+    Clock::time_point now = Clock::now();
+    if (settling_) {
+      // A program that keeps posting to itself is looked at again after a while.
+      if (fe::messages_waiting() && now - settle_start_ < kSettleLimit) return;
+      settling_ = false;
+    }
     // Looking at the window tree costs; a long run pumps very often. Steps and
     // triggers are looked at again when something visible changed, when a new
     // step begins, and at least every 50 ms (waits still time out).
-    Clock::time_point now = Clock::now();
     bool changed = fe::change_count() != seen_changes_ || now - last_look_ > std::chrono::milliseconds(50);
     if (!changed && step_tried_) {
       if (pc_ < steps_.size() && elapsed() > timeout_) {
@@ -139,7 +146,11 @@ class Runner : public fe::FrontEnd {
       acted_ = false;
       step_tried_ = false;
       step_start_ = Clock::now();
-      if (is_action(s.op)) return;
+      if (is_action(s.op)) {
+        settling_ = true;
+        settle_start_ = Clock::now();
+        return;
+      }
     }
   }
 
@@ -476,6 +487,10 @@ class Runner : public fe::FrontEnd {
   HWND target_ = nullptr;
   bool acted_ = false;
   bool idle_ = false;
+  // After an action: waiting for the program to take the input it made.
+  static constexpr std::chrono::seconds kSettleLimit{2};
+  bool settling_ = false;
+  Clock::time_point settle_start_;
   bool reached_end_ = false;
   bool in_pump_ = false;
   bool step_tried_ = false;
