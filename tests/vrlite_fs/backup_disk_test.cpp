@@ -301,6 +301,39 @@ TEST(DiskRequest, CancelAndAMissingDiskette) {
   }
 }
 
+TEST(DiskRequest, ADisketteThatCannotBeLabelledStopsTheBackup) {
+  struct Case {
+    const char* what;
+    int before;
+    bool protect;
+    const char* answers;  // the script's part between the prompt and the file error
+    const char* marker;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"write-protected", 0, true, "msgbox \"is write-protected\"\nclick \"Cancel\"\n", "A:\\\\~BACKUP~.001",
+       "request 1 disk 1 shows -"},
+      // Diskette 1000 would need a four-digit extension.
+      {"past the last number", 999, false, "", "A:\\\\~BACKUP~.1000", "request 1 disk 1000 shows -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vrtest::TestMachine m(vrtest::no_diskette());
+    ASSERT_TRUE(m.ok()) << m.error();
+    labelled_diskette(0, ",", {"A:\\KEEP.TXT"});
+    ASSERT_EQ(machine::protect('A', c.protect), 0);
+    currentDisk = static_cast<short>(c.before);
+    vrtest::RunResult run = run_engines(
+        std::string("window \"Engine Test\"\ncheck 207 on\ncheck 209 on\nclick 211\nmsgbox \"Please insert disk #\"\n"
+                    "click \"OK\"\n") +
+        c.answers + "msgbox \"File error writing " + c.marker + "\"\nwindow \"File Error \"\nclick \"OK\"\n" +
+        "window \"Engine Test\"\nexpect 210 \"" + c.result + "\"\n");
+    currentDisk = 0;
+    EXPECT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(tree("A:\\"), Names{"A:\\KEEP.TXT"});
+  }
+}
+
 TEST(DiskRequest, FindSplitEntryAsksForTheFirstDiskette) {
   struct Case {
     const char* answer;
