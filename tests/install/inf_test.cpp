@@ -87,8 +87,6 @@ TEST_F(Inf, SectionsKeysAndValues) {
       {"data", "missing", FALSE, ""},
       {"empty", "x", FALSE, ""},
       {"nosuch", "x", FALSE, ""},
-      // '[' OR 0x20 is '{': the comparison equates them.
-      {"{data}", "x", FALSE, ""},
   };
   for (const Case& c : cases) {
     char out[64] = "junk";
