@@ -13,6 +13,7 @@
 #include "tests/compress/job_program.h"
 #include "vrlite/backup/backup_state.h"
 #include "vrlite/compress/compression_job.h"
+#include "vrlite/fs/pump.h"
 
 namespace jobtest {
 namespace {
@@ -136,6 +137,23 @@ TEST(CompressJob, ASourceThatCannotBeOpenedLeavesNoOutput) {
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(result, -1);
   EXPECT_FALSE(facts(OUTPUT).exists);
+}
+
+TEST(CompressJob, ADestinationDriveThatIsNotReadyStopsTheRun) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_source(m, SOURCE, as_bytes("data"));
+  int result = 0;
+  vrtest::RunResult r = run_job(R"script(
+    msgbox "Destination drive A is not ready."
+    click "OK"
+    msgbox "Unable to open output file. (1)"
+    click "OK"
+    end 0
+  )script", [&] { result = compress_one(SOURCE, "A:\\DATA\\FILE.BIN", dos::_A_ARCH); });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(cancelFlag, 1);
 }
 
 TEST(CompressJob, AFullFixedDiskEndsTheJobSilentlyWithOutOfSpace) {

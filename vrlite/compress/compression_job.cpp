@@ -51,15 +51,6 @@ void show_number(int control, std::uint32_t value) {
   SetDlgItemText(statusWindow, control, text);
 }
 
-// "Destination drive A: is not ready." with the cancel flag set: the run stops.
-void tell_not_ready(HWND owner, char letter) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%s%s%c:%s", load_string(STR_DESTINATION_LABEL, 0), load_string(STR_DRIVE, 1),
-                letter, load_string(STR_NOT_READY, 2));
-  job::tell(owner, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
-  cancelFlag = 1;
-}
-
 bool not_found(int error) {
   return error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_PATH_NOT_FOUND || error == dos::ERROR_NOT_READY;
 }
@@ -123,6 +114,14 @@ namespace job {
 void tell(HWND owner, const char* text, const char* caption, UINT type) {
   MessageBeep(0);
   MessageBox(owner, text, caption, type);
+}
+
+void tell_not_ready(HWND owner, int label, char letter) {
+  char text[STRING_SLOT_SIZE * 3];
+  std::snprintf(text, sizeof text, "%s %s%c%s", load_string(label, 0), load_string(STR_DRIVE, 1), letter,
+                load_string(STR_NOT_READY, 2));
+  tell(owner, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+  cancelFlag = 1;
 }
 
 void tell_with_path(HWND owner, int id, const char* path, const char* caption, UINT type) {
@@ -315,7 +314,7 @@ int open_output_file(HWND owner, const char* dest_path, const char* source_path,
     if (job.mode == COMPRESSING) dos::_dos_setfileattr(dest_path, dos::_A_NORMAL);
   } else if (not_found(error) && room == DRIVE_NOT_READY) {
     SetErrorMode(previous_mode);
-    tell_not_ready(owner, letter);
+    job::tell_not_ready(owner, STR_DESTINATION_LABEL, letter);
     return -1;
   }
   PathText directory;
@@ -344,7 +343,7 @@ int open_output_file(HWND owner, const char* dest_path, const char* source_path,
     if (room == 0) {
       out_of_space = 1;
     } else if (room == DRIVE_NOT_READY) {
-      tell_not_ready(owner, letter);
+      job::tell_not_ready(owner, STR_DESTINATION_LABEL, letter);
       return -1;
     }
   }

@@ -18,8 +18,6 @@
 namespace {
 
 constexpr int STR_SOURCE_LABEL = 9;
-constexpr int STR_DRIVE = 55;
-constexpr int STR_NOT_READY = 56;
 constexpr int STR_PARTIAL_DELETED = 79;
 constexpr int STR_CANCEL_RESTORE = 95;
 constexpr int STR_FILE_ERROR_CAPTION = 97;
@@ -61,11 +59,7 @@ void tell_fragment_missing(const char* source_path, int error) {
   }
   if ((error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_PATH_NOT_FOUND || error == dos::ERROR_NOT_READY) &&
       free_bytes(job::drive_number(letter)) == 0xFFFFFFFFu) {
-    char text[STRING_SLOT_SIZE * 3];
-    std::snprintf(text, sizeof text, "%s%s%c:%s", load_string(STR_SOURCE_LABEL, 0), load_string(STR_DRIVE, 1), letter,
-                  load_string(STR_NOT_READY, 2));
-    job::tell(statusWindow, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
-    cancelFlag = 1;
+    job::tell_not_ready(statusWindow, STR_SOURCE_LABEL, letter);
     return;
   }
   char text[STRING_SLOT_SIZE * 2 + PATH_SIZE];

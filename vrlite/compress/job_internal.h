@@ -12,6 +12,10 @@ void tell(HWND owner, const char* text, const char* caption, UINT type);
 // "%s%s" of string id and path, shown as tell does.
 void tell_with_path(HWND owner, int id, const char* path, const char* caption, UINT type);
 
+// "Destination drive A is not ready." (label: the string id of "Source" or
+// "Destination"), and the cancel flag set: the run stops.
+void tell_not_ready(HWND owner, int label, char letter);
+
 // The upper-case drive letter of a full path ("A:\X" gives 'A'), else the
 // current drive's.
 char drive_letter(const char* path);
