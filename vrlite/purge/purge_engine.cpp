@@ -56,10 +56,11 @@ bool without_bounds(const DateWindow& window) {
          window.upperDate == NO_DATE_LIMITS.upperDate && window.upperTime == NO_DATE_LIMITS.upperTime;
 }
 
-// Handles the messages waiting for the program; true when the run is to stop.
+// Handles the messages waiting for the program, one at a time until the run
+// is to stop; true when it is.
 bool stop_requested() {
-  if (cancelFlag != 0) return true;
-  pump_messages();
+  while (cancelFlag == 0 && pump_one_message()) {
+  }
   return cancelFlag != 0;
 }
 
