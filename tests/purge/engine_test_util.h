@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
-#include "platform/win/frontend.h"
 #include "tests/purge/engine_program.h"
 #include "tests/support/test_machine.h"
 
@@ -78,20 +76,7 @@ inline std::string image_in(char drive) {
   return it == machine::current().media.end() ? "" : it->second;
 }
 
-// Two hooks for a window followed by another of the same caption (a box
-// asked again): `call note` remembers the target, `call gone` waits until it
-// has closed, so that the next step looks at the new window.
-inline void add_window_hooks(ui::script::Options& options) {
-  auto noted = std::make_shared<HWND>(nullptr);
-  options.hooks["note"] = [noted](ui::script::HookContext& c) {
-    *noted = c.target;
-    return true;
-  };
-  options.hooks["gone"] = [noted](ui::script::HookContext&) { return !win::frontend::is_window(*noted); };
-}
-
-inline vrtest::RunResult run_engines(const std::string& script, ui::script::Options options = {}) {
-  add_window_hooks(options);
+inline vrtest::RunResult run_engines(const std::string& script, const ui::script::Options& options = {}) {
   return vrtest::run_program(engine_program(), script, options);
 }
 

@@ -243,9 +243,7 @@ msgbox "Please insert disk #3 into drive A:."
 click "OK"
 window "Vorlane"
 expect 306 "The disk in drive A: is not disk number 3. Please replace this with disk number  3 or a blank disk and press <RETRY>. Press <PURGE> to delete all data on this disk and label it as disk 3. Press <CANCEL> to stop this backup."
-call note
 click "Retry"
-call gone
 window "Vorlane"
 click "Purge"
 window "Engine Test"
@@ -364,9 +362,7 @@ check 213 on
 click 212
 msgbox "A:\\DATA\\BIG.DAT has been split accross backup media. Please insert disk 2 to begin restoring this file."
 window "Vorlane"
-call note
 click "OK"
-call gone
 msgbox "Please insert disk 2"
 )") + answer + "window \"Engine Test\"\nexpect 210 \"" + c.result + "\"\n",
                                         options);
