@@ -2,10 +2,12 @@
 // pictures, and the input and tray requests handed to the UI thread.
 #include "platform/ui/web/page_server.h"
 
+#include <atomic>
 #include <cctype>
 #include <iostream>
 #include <list>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/ui/program_start.h"
 #include "platform/ui/web/actions.h"
@@ -18,6 +20,9 @@ namespace ui::web {
 namespace {
 
 constexpr std::chrono::milliseconds stop_grace{500};
+// A page between two polls when the program ends comes back within this and
+// hears that it has ended.
+constexpr std::chrono::milliseconds last_poll_linger{300};
 
 // The page's policy: its own scripts, styles and pictures (drawn from blobs
 // it fetched itself), requests to itself only, never inside a frame.
@@ -94,6 +99,7 @@ struct PageServer::Impl {
   std::list<Poll> polls;
   std::uint64_t next_poll = 0;
   bool stopped = false;
+  std::atomic<bool> followed{false};  // a page has asked for the state
 
   HttpServer http;  // last: stopped and gone before what its handlers use
 
@@ -199,6 +205,7 @@ HttpAnswer PageServer::Impl::state_answer(const StateSlot::View& view) const {
 void PageServer::Impl::serve_state(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange) {
   std::uint64_t since = 0;
   if (!parse_version(request.param("since"), since)) return exchange->answer(error_answer(400, "bad since"));
+  followed = true;
   StateSlot::View view = slot.latest();
   if (view.closed || (view.json && view.version > since)) return exchange->answer(state_answer(view));
   if (polls.size() >= max_polls) return exchange->answer(error_answer(429, "too many waiting requests"));
@@ -298,6 +305,7 @@ void PageServer::stop() {
   if (impl_->http.port() == 0 || impl_->stopped) return;
   impl_->stopped = true;
   impl_->slot.close();  // the waiting polls hear that the program has ended
+  if (impl_->followed) std::this_thread::sleep_for(last_poll_linger);
   impl_->http.stop(stop_grace);
   impl_->slot.set_listener(nullptr);
 }

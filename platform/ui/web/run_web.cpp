@@ -42,7 +42,7 @@ int run_web(const machine::Program& program, const WebOptions& options) {
 
   win::frontend::set_front_end(&front_end);
   int code = detail::run_win_main(program);
-  front_end.publish();  // the last picture, for pages that still look
+  front_end.publish(true);  // the last picture, for pages that still look
   win::frontend::set_front_end(nullptr);
   *live = nullptr;
 

@@ -3,12 +3,13 @@
 
 namespace ui::web {
 
-void StateSlot::publish(std::string json) {
+void StateSlot::publish(std::string json, bool last) {
   auto shared = std::make_shared<const std::string>(std::move(json));
   {
     std::lock_guard lock(mutex_);
     ++view_.version;
     view_.json = std::move(shared);
+    if (last) view_.closed = true;
   }
   notify();
 }

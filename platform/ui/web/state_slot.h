@@ -19,8 +19,9 @@ class StateSlot {
     std::shared_ptr<const std::string> json;  // null before the first publish
     bool closed = false;
   };
-  // Stores a new state (a JSON object) under the next version.
-  void publish(std::string json);
+  // Stores a new state (a JSON object) under the next version; the last one
+  // closes the slot with it, so that whoever reads it learns that it is the last.
+  void publish(std::string json, bool last = false);
   View latest() const;
   // No more versions will come: the program has ended.
   void close();

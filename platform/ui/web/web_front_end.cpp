@@ -54,12 +54,12 @@ std::string current_snapshot(const std::vector<win::frontend::WindowInfo>& tree,
   return snapshot_json(tree, screen, client_rect, image_key);
 }
 
-void WebFrontEnd::publish() {
+void WebFrontEnd::publish(bool last) {
   published_count_ = win::frontend::change_count();
   dirty_ = false;
   last_publish_ = std::chrono::steady_clock::now();
   std::vector<win::frontend::WindowInfo> tree = win::frontend::window_tree();
-  slot_.publish(current_snapshot(tree, beeps_, last_beep_));
+  slot_.publish(current_snapshot(tree, beeps_, last_beep_), last);
   if (first_window_) {
     bool shown = std::any_of(tree.begin(), tree.end(), [](const auto& w) { return w.parent == nullptr && w.visible; });
     if (shown) std::exchange(first_window_, nullptr)();

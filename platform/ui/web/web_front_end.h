@@ -22,8 +22,9 @@ class WebFrontEnd : public win::frontend::FrontEnd {
   void on_beep(unsigned type) override;
   // Something the window tree does not show changed (the drive tray).
   void mark_dirty() { dirty_ = true; }
-  // Publishes now, whatever changed (UI thread).
-  void publish();
+  // Publishes now, whatever changed (UI thread); the last picture, when the
+  // program has ended, tells the pages so.
+  void publish(bool last = false);
   // Called once, at the first publish that holds a visible window.
   void on_first_window(std::function<void()> callback) { first_window_ = std::move(callback); }
 
