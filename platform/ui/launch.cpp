@@ -1,7 +1,8 @@
 // The launcher: the machine's start-up before a program's WinMain. Reads its
 // own options, loads and starts the machine, puts the program's shipped files
 // into the program directory, finds an earlier instance of the program on the
-// same machine and runs WinMain under the chosen front end.
+// same machine and runs WinMain under the chosen front end. SIGTERM and
+// SIGINT end the program as the end of a Windows session would.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/child_programs.h"
 #include "platform/ui/instance.h"
+#include "platform/ui/launch_signals.h"
 #include "platform/ui/launch_options.h"
 #include "platform/ui/program_start.h"
 #include "platform/ui/ui.h"
@@ -69,6 +71,9 @@ int launch(int argc, char** argv, const machine::Program& program) {
     std::cout << detail::launch_usage(program.name);
     return 0;
   }
+  // Before any thread starts, so that every thread leaves the signals to it.
+  detail::SessionSignals signals;
+  signals.start(program.name);
 
   std::string script;
   if (options.front == detail::LaunchOptions::Front::script && !read_host_file(options.script, script)) {

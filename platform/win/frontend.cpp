@@ -319,8 +319,8 @@ bool close_window(HWND window) {
   return PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE;
 }
 
-bool end_session(bool* agreed) {
-  return post_deferred(nullptr, [agreed] {
+bool end_session(bool* agreed, std::function<void(bool)> done) {
+  return post_deferred(nullptr, [agreed, done = std::move(done)] {
     std::vector<HWND> asked;
     bool all = true;
     for (HWND h : std::vector<HWND>(kernel().top_level.rbegin(), kernel().top_level.rend())) {
@@ -334,6 +334,7 @@ bool end_session(bool* agreed) {
     for (HWND h : asked)
       if (find_window(h)) SendMessage(h, WM_ENDSESSION, all ? TRUE : FALSE, 0);
     if (agreed) *agreed = all;
+    if (done) done(all);
   });
 }
 

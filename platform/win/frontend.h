@@ -159,8 +159,9 @@ bool activate(HWND window);                          // bring forward (the secon
 bool close_window(HWND window);
 // The end of the Windows session: WM_QUERYENDSESSION to every top-level window
 // and then WM_ENDSESSION (TRUE when all agreed, FALSE otherwise) to each that
-// was asked, at the program's next pump. *agreed, when given, receives the outcome.
-bool end_session(bool* agreed = nullptr);
+// was asked, at the program's next pump. *agreed, when given, receives the
+// outcome, and then done, when given, is called with it (on the UI thread).
+bool end_session(bool* agreed = nullptr, std::function<void(bool)> done = nullptr);
 
 // ---------------------------------------------------------------------------
 // A program run on this thread. begin_program clears whatever an earlier run in

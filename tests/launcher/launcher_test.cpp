@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +26,8 @@
 #include "platform/ui/launch_options.h"
 #include "platform/ui/program_start.h"
 #include "tests/support/test_machine.h"
+#include "tests/ui_web/raw_http.h"
+#include "tests/ui_web/test_program.h"
 
 extern char** environ;
 
@@ -431,6 +434,96 @@ TEST(LauncherRun, TheBrowserFileGoesHoweverTheProgramEnds) {
     gone = !std::filesystem::exists(file.parent_path());
   }
   EXPECT_TRUE(gone) << file;
+}
+
+// The page's address from a launcher's output, once it is printed.
+std::string wait_for_address(const Process& p) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string out = p.output();
+    std::size_t at = out.find("http://127.0.0.1:");
+    std::size_t end = at == std::string::npos ? at : out.find('\n', at);
+    if (end != std::string::npos) return out.substr(at, end - at);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+struct Page {
+  int port = 0;
+  std::string key;
+  explicit Page(const std::string& address)
+      : port(std::atoi(address.c_str() + address.rfind(':') + 1)), key(address.substr(address.find("#k=") + 3)) {}
+  nlohmann::json state() const {
+    rawhttp::Connection c(port);
+    c.send(rawhttp::get(port, "/api/state?since=0", {"X-Vr-Key: " + key}));
+    rawhttp::Answer a = c.read(std::chrono::seconds(5), std::chrono::milliseconds(0));
+    return a.status == 200 ? nlohmann::json::parse(a.body)["state"] : nlohmann::json();
+  }
+  int input(const nlohmann::json& body) const {
+    rawhttp::Connection c(port);
+    c.send(rawhttp::post(port, "/api/input", "application/json", body.dump(), {"X-Vr-Key: " + key}));
+    return c.read(std::chrono::seconds(5), std::chrono::milliseconds(0)).status;
+  }
+  // The handle of the first window with this text (and parent, when given).
+  std::uint64_t window(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      nlohmann::json s = state();
+      for (const auto& w : s.is_null() ? nlohmann::json::array() : s["windows"]) {
+        if (w["text"] == text) return w["h"].get<std::uint64_t>();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+};
+
+// Waits for the process's end for at most timeout; -2 when it still runs.
+int wait_within(Process& p, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(p.pid, &status, WNOHANG) == p.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -2;
+}
+
+// SIGTERM and SIGINT end the session as Windows ends it: the program ends
+// within a second and leaves no socket or held lock. While its status window
+// is open it refuses; the refusal is printed and the program goes on.
+TEST(LauncherRun, SignalsEndTheSessionUnlessTheProgramRefuses) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    vrtest::TestMachine m{vrtest::file_only()};
+    const std::string folder = m.root().string();
+    Process p = start({"--machine", m.machine_file(), "--no-browser"}, folder + "/out.txt");
+    ASSERT_GT(p.pid, 0);
+    const std::string address = wait_for_address(p);
+    ASSERT_FALSE(address.empty()) << p.output();
+    Page page(address);
+    std::uint64_t main = page.window("Web Test");
+    ASSERT_NE(main, 0u);
+
+    ASSERT_EQ(page.input({{"action", "menu"}, {"hwnd", main}, {"id", webtest::kMenuWork}}), 200);
+    ASSERT_NE(page.window("Working"), 0u);
+    ::kill(p.pid, sig);
+    EXPECT_EQ(wait_within(p, std::chrono::milliseconds(1000)), -2) << "ended with its status window open";
+    EXPECT_NE(p.output().find("refused to end"), std::string::npos) << p.output();
+
+    std::uint64_t cancel = 0;
+    const nlohmann::json state = page.state();
+    for (const auto& w : state["windows"]) {
+      if (w["id"] == 15 && w["text"] == "Cancel") cancel = w["h"].get<std::uint64_t>();
+    }
+    ASSERT_EQ(page.input({{"action", "click"}, {"hwnd", cancel}}), 200);
+    auto asked = std::chrono::steady_clock::now();
+    ::kill(p.pid, sig);
+    EXPECT_EQ(wait_within(p, std::chrono::milliseconds(3000)), 0) << p.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "signal " << sig;
+    EXPECT_FALSE(std::filesystem::exists(m.run_folder() / "webtest.sock"));
+    ui::detail::InstanceLock lock;
+    std::string error;
+    EXPECT_EQ(lock.acquire(m.run_folder().string(), "webtest", error), ui::detail::InstanceLock::Result::first);
+  }
 }
 
 }  // namespace

@@ -32,11 +32,12 @@ const win::res::MenuItemTemplate file_items[] = {
     {"&Message...", kMenuMessage, 0, nullptr, 0},
     {"&Beep", kMenuBeep, 0, nullptr, 0},
     {"&Read A:", kMenuReadA, 0, nullptr, 0},
+    {"&Work", kMenuWork, 0, nullptr, 0},
     {nullptr, 0, MF_SEPARATOR, nullptr, 0},
     {"E&xit", kMenuExit, 0, nullptr, 0},
 };
 const win::res::MenuItemTemplate menu_items[] = {
-    {"&File", 0, MF_POPUP, file_items, 5},
+    {"&File", 0, MF_POPUP, file_items, 6},
 };
 const win::res::MenuTemplate menus[] = {{{"TESTMENU", 0}, menu_items, 1}};
 
@@ -54,6 +55,18 @@ const win::res::ResourceTable resources = {"webtest", nullptr, 0, dialogs, 1, me
 
 HINSTANCE instance_handle = nullptr;
 HBITMAP up_bitmap = nullptr, down_bitmap = nullptr;
+HWND work_window = nullptr;  // the status window of the Work command
+
+// The Work command's status window: Cancel closes it.
+BOOL CALLBACK work_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && LOWORD(wparam) == 15) {
+    DestroyWindow(dialog);
+    work_window = nullptr;
+    return TRUE;
+  }
+  return FALSE;
+}
 
 void draw_picture_button(const DRAWITEMSTRUCT* item) {
   HDC memory = CreateCompatibleDC(item->hDC);
@@ -98,6 +111,12 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case kPress:
           SetDlgItemText(hwnd, kStatus, "Pressed");
           return 0;
+        case kOff:
+          SetDlgItemText(hwnd, kStatus, "Off pressed");
+          return 0;
+        case kMenuWork:
+          if (work_window == nullptr) work_window = CreateDialog(instance_handle, "STATUS", hwnd, work_proc);
+          return 0;
         case kList:
           if (HIWORD(wparam) == LBN_DBLCLK) {
             char line[64] = "Chose ";
@@ -126,6 +145,8 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
           return 0;
       }
       break;
+    case WM_QUERYENDSESSION:
+      return work_window == nullptr ? 1 : 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -135,6 +156,7 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 
 int PASCAL test_main(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
   instance_handle = instance;
+  work_window = nullptr;
   if (previous != nullptr) {
     HWND first = FindWindow("WebTestClass", "Web Test");
     if (first != nullptr) ShowWindow(first, SW_RESTORE);

@@ -1,7 +1,9 @@
 // Small programs for the web front end's tests and benchmark: a main window
-// with a menu (one command reads drive A:), a push button, an edit field, a list box, a disabled button,
-// an owner-drawn picture button, a status text and a painted panel; and a
-// status window whose texts a loop updates many times.
+// with a menu (one command reads drive A:, one opens a status window, while
+// which the main window refuses to end the session), a push button, an edit
+// field, a list box, a disabled button (which would say so in the status text,
+// were it clicked), an owner-drawn picture button, a status text and a
+// painted panel; and a status window whose texts a loop updates many times.
 #pragma once
 
 #include "platform/machine/program.h"
@@ -11,7 +13,7 @@ namespace webtest {
 // Control ids of the test program's main window.
 enum : int {
   kPress = 201, kEdit = 202, kList = 203, kOff = 204, kPicture = 205, kStatus = 206,
-  kMenuMessage = 101, kMenuExit = 102, kMenuBeep = 103, kMenuReadA = 104,
+  kMenuMessage = 101, kMenuExit = 102, kMenuBeep = 103, kMenuReadA = 104, kMenuWork = 105,
 };
 
 const machine::Program& test_program();

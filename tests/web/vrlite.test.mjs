@@ -1,6 +1,8 @@
 // Browser tests of vrlite's screen: the main window, its menu and picture
 // buttons, the drive tray, the server's checks and a second start.
 import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import {
   assert, binary, clickAt, endWithin, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
 } from './lib.mjs';
@@ -93,4 +95,25 @@ await suite(async ({ browser }) => {
     assert(code === 0, `exit code ${code}`);
   });
   await page.close();
+
+  await test('SIGTERM and SIGINT end vrlite within a second, saving its configuration as Exit does', async () => {
+    for (const signal of ['SIGTERM', 'SIGINT']) {
+      const fresh = makeMachine();
+      const running = await startProgram('vrlite', fresh);
+      const tab = await browser.newPage();
+      await tab.goto(running.address);
+      await tab.waitForSelector(main, { timeout: 10000 });
+      const config = () => fs.readdirSync(path.join(fresh.folder, 'c', 'VRLITE')).some((n) => n.toUpperCase() === 'VORLANE.CFG');
+      assert(!config(), 'a configuration before the end');
+      const asked = Date.now();
+      running.child.kill(signal);
+      const code = await endWithin(running, 3000);
+      const took = Date.now() - asked;
+      assert(code === 0, `${signal}: exit code ${code}: ${running.output()}`);
+      assert(took < 1000, `${signal}: took ${took} ms`);
+      assert(config(), `${signal}: no VORLANE.CFG saved`);
+      await tab.waitForFunction(() => document.body.dataset.ended === 'yes', null, { timeout: 5000 });
+      await tab.close();
+    }
+  });
 });
