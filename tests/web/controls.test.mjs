@@ -81,7 +81,16 @@ await suite(async ({ browser }) => {
 
   await test('a disabled button is greyed and ignores clicks', async () => {
     const off = `${main} .child[data-id="204"]`;
+    const status = `${main} .child[data-id="206"]`;
     assert(await page.locator(`${off}.disabled`).count() === 1, 'not greyed');
+    const before = await page.locator(status).getAttribute('data-text');
+    await clickAt(page, off);
+    const p = await pointAt(page, off);
+    await page.mouse.dblclick(p.x, p.y);
+    await page.keyboard.press('Tab');  // what reaches the program goes in order: this after the clicks
+    await page.waitForTimeout(500);
+    const after = await page.locator(status).getAttribute('data-text');
+    assert(after === before, `status ${before} became ${after}`);
   });
 
   await test('a reloaded page shows the screen as it is', async () => {
