@@ -1,5 +1,6 @@
 // The main window's commands: the four utilities, help and the About box.
 #include "vrlite/app/main_window.h"
+#include "vrlite/backup/backup.h"
 #include "vrlite/resources/vrlite_ids.h"
 
 namespace {
@@ -15,7 +16,7 @@ struct UtilityCommand {
 };
 
 const UtilityCommand utilityCommands[] = {
-    {IDM_BACKUP, nullptr, true},    // VRSTRTBU with START_BU
+    {IDM_BACKUP, open_backup_dialog, true},  // VRSTRTBU with START_BU
     {IDM_RESTORE, nullptr, false},  // RESTORE with RESTORE
     {IDM_PURGE, nullptr, false},    // VRPURGE with VRPURGE
     {IDM_MOVE, nullptr, false},     // VRMOVE with MOVE

@@ -29,3 +29,21 @@ extern std::uint32_t totalBytes;
 // the run holds it locked, its bytes (COPY_BUFFER_SIZE of them).
 extern HGLOBAL copyBufferBlock;
 extern char* copyBuffer;
+
+// Files backed up in the run, as "Total files copied" (339) shows them.
+extern std::uint32_t filesCopied;
+
+// The options of a run, read from the backup dialog when Start is pressed.
+struct BackupOptions {
+  short includeSubdirectories;  // 405
+  short verify;                 // 404
+  short doExclusions;           // 406
+  short incremental;            // 1210 (Full, 1220, is its partner)
+  short splitFiles;             // 1240
+  short purgeBeforeUse;         // 1250
+  short recreateTree;           // 368
+  short compress;               // 373
+};
+
+// Names the status window's list keeps, oldest at the top.
+inline constexpr int BACKUP_LIST_LINES = 12;

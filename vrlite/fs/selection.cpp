@@ -13,7 +13,14 @@ namespace {
 
 bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
 
-// The drive number of a path (1 is A:), 0 for the current drive.
+// Appends text to the 80-byte entry when the result fits; else leaves it.
+void append_if_room(char* entry, const char* text) {
+  PathText completed;
+  if (completed.copy(entry) && completed.append(text)) std::memcpy(entry, completed.c_str(), completed.length() + 1);
+}
+
+}  // namespace
+
 int drive_of(const char* path) {
   if (path[0] != '\0' && path[1] == ':') {
     char letter = path[0];
@@ -23,13 +30,12 @@ int drive_of(const char* path) {
   return 0;
 }
 
-// Appends text to the 80-byte entry when the result fits; else leaves it.
-void append_if_room(char* entry, const char* text) {
-  PathText completed;
-  if (completed.copy(entry) && completed.append(text)) std::memcpy(entry, completed.c_str(), completed.length() + 1);
+bool drive_not_ready(int drive) {
+  UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+  bool not_ready = free_bytes(drive) == 0xFFFFFFFFu;
+  SetErrorMode(previous);
+  return not_ready;
 }
-
-}  // namespace
 
 int complete_source_spec(char* entry) {
   if (has_wildcard(entry)) return 1;

@@ -53,6 +53,13 @@ extern short anyFileFound;
 // ready (the caller ends its run or preview). Never prompts for a diskette.
 int complete_source_spec(char* entry);
 
+// The drive number of a path (1 is A:), 0 for the current drive.
+int drive_of(const char* path);
+
+// True when the drive cannot be queried (no diskette, not ready, no such
+// drive), asked without the system's prompt.
+bool drive_not_ready(int drive);
+
 // True when the file path ("C:\DATA\FILE.TXT") matches an entry of the
 // exclusion list of configRoot. Never fails; false without a configuration.
 bool is_excluded(const char* path);

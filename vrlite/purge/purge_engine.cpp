@@ -14,6 +14,7 @@
 #include "vrlite/app/status_list.h"
 #include "vrlite/fs/dos_services.h"
 #include "vrlite/fs/pump.h"
+#include "vrlite/fs/selection.h"
 #include "vrlite/fs/text.h"
 #include "vrlite/resources/vrlite_ids.h"
 
@@ -62,22 +63,6 @@ bool stop_requested() {
   while (cancelFlag == 0 && pump_one_message()) {
   }
   return cancelFlag != 0;
-}
-
-// The drive number (1 = A:) of a full path, 0 (the current drive) otherwise.
-int drive_number_of(const char* path) {
-  char letter = path[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter >= 'A' && letter <= 'Z' && path[1] == ':') return letter - 0x40;
-  return 0;
-}
-
-// Whether the drive has stopped being ready, asked without the system's prompt.
-bool drive_not_ready(int drive) {
-  UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-  bool not_ready = free_bytes(drive) == FREE_BYTES_UNKNOWN;
-  SetErrorMode(previous);
-  return not_ready;
 }
 
 // Asks whether path may go: IDYES, IDNO or IDCANCEL (or 0 when the box could
@@ -133,7 +118,7 @@ void purge_file(HWND status, const char* path, int verify) {
   }
   purgeProgress.deletionAttempted = 1;
   if (!deleted) {
-    int drive = drive_number_of(path);
+    int drive = drive_of(path);
     bool gone = (error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_NOT_READY) && drive != 0 &&
                 drive_not_ready(drive);
     if (gone) {

@@ -112,3 +112,64 @@
 #define IDC_REPLACE_RETRY 359
 #define IDC_REPLACE_PURGE 360
 #define IDC_BACKUP_DISK_NUMBER 325
+
+// The Backup utility. VRSTRTBU: the backup dialog.
+#define IDC_BU_SOURCES 369
+#define IDC_BU_ADD 60
+#define IDC_BU_DELETE 65
+#define IDC_BU_EDIT 71
+#define IDC_BU_SELECT_ALL 25
+#define IDC_BU_UNSELECT_ALL 50
+#define IDC_BU_DESTINATION_BUTTON 313
+#define IDC_BU_DESTINATION 314
+#define IDC_BU_FULL 1220
+#define IDC_BU_INCREMENTAL 1210
+#define IDC_BU_SUBDIRECTORIES 405
+#define IDC_BU_VERIFY 404
+#define IDC_BU_EXCLUSIONS 406
+#define IDC_BU_COMPRESS 373
+#define IDC_BU_SPLIT 1240
+#define IDC_BU_PURGE 1250
+#define IDC_BU_RECREATE 368
+#define IDC_BU_DEFINE_EXCLUSIONS 130
+#define IDC_BU_DISK 357
+#define IDC_BU_RESET_DISK 358
+#define IDC_BU_START 10
+#define IDC_BU_PREVIEW 417
+#define IDC_BU_OK 20
+#define IDC_BU_HELP 110
+// VRSTSRC: one source entry.
+#define IDC_SRC_BUTTON 370
+#define IDC_SRC_PATH 371
+#define IDC_SRC_OK 20
+#define IDC_SRC_HELP 301
+// VRDSKDSPLY: the backup's status window (325 above is its disk number).
+#define IDC_BS_DISK_LABEL 315
+#define IDC_BS_NEWER 327
+#define IDC_BS_OLDER 367
+#define IDC_BS_CHECKING 344
+#define IDC_BS_SOURCE 331
+#define IDC_BS_DEST 332
+#define IDC_BS_SIZE 334
+#define IDC_BS_COPIED 337
+#define IDC_BS_FILES 339
+#define IDC_BS_BYTES 372
+#define IDC_BS_LIST 350
+// VRBUPVDLG: the preview's result.
+#define IDC_PV_FILES 127
+#define IDC_PV_BYTES 129
+#define IDC_PV_PLAIN_360 117
+#define IDC_PV_PLAIN_720 118
+#define IDC_PV_PLAIN_1200 119
+#define IDC_PV_PLAIN_1440 121
+#define IDC_PV_PACKED_360 122
+#define IDC_PV_PACKED_720 123
+#define IDC_PV_PACKED_1200 124
+#define IDC_PV_PACKED_1440 126
+#define IDC_PV_OK 20
+// VRBUCMPLTE: the completion report.
+#define IDC_BC_FILES 411
+#define IDC_BC_BYTES 412
+#define IDC_BC_STORED 413
+#define IDC_BC_RATIO 414
+#define IDC_BC_OK 20
