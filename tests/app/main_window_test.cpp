@@ -228,8 +228,10 @@ TEST(AppMainWindow, CommandsLeaveTheWindowRunning) {
   options.hooks["help_open"] = [](ui::script::HookContext&) { return apptest::find_top("VRHelpWClass") != nullptr; };
   vrtest::RunResult r = run(
       "window \"Vorlane Lite\"\n"
-      "click 172\nclick 140\nclick 176\nclick 170\n"
-      "menu 172\nmenu 140\nmenu 170\nmenu 176\n"
+      "click 172\nwindow \"Backup Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
+      "click 140\nclick 176\nclick 170\n"
+      "menu 172\nwindow \"Backup Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
+      "menu 140\nmenu 170\nmenu 176\n"
       "window \"Vorlane Lite\"\n"
       "menu 120\n"
       "window \"About Vorlane Lite\"\n"
@@ -387,6 +389,9 @@ TEST(AppMainWindow, BackupCommandRepaintsTheLastBackupLine) {
       "expect-painted \"LAST BACKUP :  ?\"\n"
       "call backup_done\n"
       "click 172\n"
+      "window \"Backup Utility\"\n"
+      "click 15\n"
+      "window \"Vorlane Lite\"\n"
       "expect-painted \"LAST BACKUP : 12/20/26 07:15 am\"\n"
       "menu 125\nend 0\n",
       options);
