@@ -1,0 +1,260 @@
+// Fault injection across a backup of a small tree onto 360K diskettes, plain
+// and compressed: for each n, the n-th write, open or create fails, or the
+// diskette fills once n more bytes are written, or it is taken out before
+// the n-th DOS call. Every box the run shows is answered as a user in a
+// hurry would (a new blank diskette when one is asked for, otherwise Cancel,
+// No or OK). After each run the status window is gone, the sources are as
+// they were, and every source whose archive bit the run cleared has a
+// complete, correct copy on the diskettes, as mtools reads them.
+//
+// CI runs a spread of a dozen values of n for each kind of fault;
+// VR_FULL_SWEEP=1 runs every n.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "bench/dcl/stormlib_peer.h"
+#include "platform/dos/drive.h"
+#include "platform/dos/services.h"
+#include "platform/win/frontend.h"
+#include "platform/win/windows.h"
+#include "tests/backup/backup_test_util.h"
+#include "vrlite/app/app.h"
+#include "vrlite/resources/vrlite_ids.h"
+
+namespace {
+
+using namespace butest;
+namespace fe = win::frontend;
+
+struct Source {
+  std::string path;
+  std::string bytes;
+};
+
+std::vector<Source> small_tree() {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "entry " + std::to_string(i * 37 % 101) + " of the ledger\r\n";
+  return {
+      {"C:\\DATA\\LEDGER.TXT", text},
+      {"C:\\DATA\\PHOTO.BIN", noise(150000, 1)},
+      {"C:\\DATA\\EMPTY.TXT", ""},
+      {"C:\\DATA\\NOTE.TXT", "a short note\r\n"},
+      {"C:\\DATA\\SUB\\SCAN.BIN", noise(120000, 2)},
+      {"C:\\DATA\\SUB\\TABLE.TXT", text.substr(0, 20000)},
+      {"C:\\DATA\\SUB\\DEEP\\LAST.BIN", noise(90000, 3)},
+  };
+}
+
+enum class Kind { write, open, create, full, eject };
+const char* name_of(Kind kind) {
+  switch (kind) {
+    case Kind::write: return "write";
+    case Kind::open: return "open";
+    case Kind::create: return "create";
+    case Kind::full: return "full";
+    case Kind::eject: return "eject";
+  }
+  return "";
+}
+
+dos::detail::FaultPlan plan_for(Kind kind, long n) {
+  dos::detail::FaultPlan plan;
+  switch (kind) {
+    case Kind::write: plan.fail_write = n; break;
+    case Kind::open: plan.fail_open = n; break;
+    case Kind::create: plan.fail_create = n; break;
+    case Kind::full:
+      plan.full_drive = 'A';
+      plan.full_after = static_cast<std::uint64_t>(n);
+      break;
+    case Kind::eject:
+      plan.eject_drive = 'A';
+      plan.eject_before = n;
+      break;
+  }
+  return plan;
+}
+
+// What a clean run did, to size the sweep.
+struct Counts {
+  long calls = 0, opens = 0, creates = 0, writes = 0;
+  long bytes = 0;
+};
+
+std::string box_text(HWND box) {
+  for (const fe::WindowInfo& w : fe::window_tree()) {
+    if (w.parent == box && w.class_name == "STATIC" && !w.text.empty()) return w.text;
+  }
+  return "";
+}
+
+struct Outcome {
+  bool finished = false;
+  std::string log;
+};
+
+// One run of the backup with the plan set as Start is pressed.
+Outcome run_once(const vrtest::TestMachine& m, const dos::detail::FaultPlan& plan, bool compress,
+                 std::vector<std::string>& images, Counts* counts) {
+  ui::script::Options options;
+  options.hooks["faults"] = [plan](ui::script::HookContext&) {
+    dos::detail::set_fault_plan(plan);
+    return true;
+  };
+  // One hook answers every window the run brings up, as the user would, and
+  // is done once the report has been closed and the dialog is back.
+  auto reported = std::make_shared<bool>(false);
+  options.hooks["finished"] = [&images, counts, reported](ui::script::HookContext&) {
+    HWND active = fe::active_window();
+    if (active == nullptr) return false;
+    fe::WindowInfo info = fe::window_info(active);
+    if (info.is_message_box) {
+      std::string text = box_text(active);
+      bool wants_disk = text.find("is full") != std::string::npos || text.find("Please insert") != std::string::npos;
+      if (wants_disk && images.size() < 8) {
+        std::string created;
+        if (machine::insert_blank('A', "360K", &created) == 0) images.push_back(created);
+      }
+      for (int id : wants_disk ? std::vector<int>{IDOK} : std::vector<int>{IDCANCEL, IDNO, IDOK}) {
+        HWND button = GetDlgItem(active, id);
+        if (button != nullptr) {
+          fe::click(button);
+          break;
+        }
+      }
+      return false;
+    }
+    if (info.text == "Vorlane") {  // the wrong diskette
+      fe::click(GetDlgItem(active, IDC_CANCEL));
+      return false;
+    }
+    if (info.text == "Backup Aborted" || info.text == "Backup Completed") {
+      *reported = true;
+      fe::click(GetDlgItem(active, IDC_BC_OK));
+      return false;
+    }
+    bool done = *reported && statusWindow == nullptr && GetDlgItem(active, IDC_BU_SOURCES) != nullptr &&
+                IsWindowEnabled(active);
+    if (done && counts != nullptr) {
+      const dos::detail::FaultCounters& f = dos::detail::state().faults;
+      *counts = Counts{f.calls, f.opens, f.creates, f.writes, static_cast<long>(f.written_on_full_drive)};
+    }
+    return done;
+  };
+  std::string script =
+      "timeout 5\n"
+      "window \"Vorlane Lite\"\nmenu 172\nwindow \"Backup Utility\"\nclick 25\ncheck 1220 on\n" +
+      std::string(compress ? "check 373 on\n" : "") + "call faults\nclick 10\ncall finished\n";
+  vrtest::RunResult r = run(script, options);
+  dos::detail::clear_fault_plan();
+  (void)m;
+  return Outcome{r.exit_code == 0, r.log};
+}
+
+// The backup copy of a source: its bytes on some diskette (plain), or its
+// fragments joined across the diskettes in order and exploded (compressed).
+bool has_copy(const std::vector<std::string>& images, const Source& s, bool compress) {
+  std::string on_disk = s.path.substr(2);  // the tree is recreated from the root of A:
+  if (!compress) {
+    for (const std::string& image : images) {
+      if (mtools_read(image, on_disk) == s.bytes) return true;
+    }
+    return false;
+  }
+  std::string joined;
+  for (const std::string& image : images) {
+    std::string part = mtools_read(image, on_disk);
+    if (part != "<missing>") joined += part;
+  }
+  dcltest::Bytes stream;
+  if (!jobtest::stream_of(joined, stream)) return false;
+  if (s.bytes.empty()) {
+    // StormLib refuses the stream of an empty file (its own too): ours reads it.
+    dcltest::Result ours = dcltest::explode_bytes(stream);
+    return ours.code == 0 && ours.out.empty();
+  }
+  std::vector<unsigned char> out;
+  return peer::storm_explode(stream, out) == 0 && std::string(out.begin(), out.end()) == s.bytes;
+}
+
+// Runs the backup under one plan on a fresh machine and checks what it left.
+void run_and_check(Kind kind, long n, bool compress, Counts* counts = nullptr) {
+  SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") + name_of(kind) + " at " + std::to_string(n));
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  std::string first;
+  ASSERT_EQ(machine::insert_blank('A', "360K", &first), 0);
+  std::vector<std::string> images = {first};
+  std::vector<Source> sources = small_tree();
+  for (const Source& s : sources) put(s.path, s.bytes);
+  settings(m, "A:\\", {"C:\\DATA"});
+
+  dos::detail::FaultPlan plan = counts != nullptr ? dos::detail::FaultPlan{} : plan_for(kind, n);
+  if (counts != nullptr) {
+    // Counting without a fault: faults that never fire.
+    plan.fail_write = 1L << 30;
+    plan.full_drive = 'A';
+    plan.full_after = 1ull << 40;
+  }
+  Outcome outcome = run_once(m, plan, compress, images, counts);
+  ASSERT_TRUE(outcome.finished) << outcome.log;
+  EXPECT_EQ(statusWindow, nullptr);
+  for (const Source& s : sources) {
+    SCOPED_TRACE(s.path);
+    EXPECT_TRUE(read_dos(s.path) == s.bytes) << "the source changed";
+    if (!archived(s.path)) {
+      EXPECT_TRUE(has_copy(images, s, compress)) << "marked backed up without a copy";
+    }
+  }
+  for (const std::string& image : images) {
+    EXPECT_TRUE(vrtest::fsck_clean(image));
+  }
+}
+
+// The values of n a sweep takes: every one up to `most` with VR_FULL_SWEEP,
+// otherwise a spread of about a dozen.
+std::vector<long> sweep_values(long most) {
+  std::vector<long> values;
+  const char* full = std::getenv("VR_FULL_SWEEP");
+  if (full != nullptr && full[0] == '1') {
+    for (long n = 1; n <= most; ++n) values.push_back(n);
+    return values;
+  }
+  for (long n : {1L, 2L, 3L}) values.push_back(n);
+  for (int i = 1; i <= 9; ++i) values.push_back(std::max(4L, most * i / 10));
+  values.push_back(most);
+  return values;
+}
+
+void sweep(bool compress) {
+  Counts counts;
+  run_and_check(Kind::write, 0, compress, &counts);
+  ASSERT_GT(counts.writes, 0);
+  ASSERT_GT(counts.calls, 0);
+  for (Kind kind : {Kind::write, Kind::open, Kind::create, Kind::full, Kind::eject}) {
+    long most = kind == Kind::write    ? counts.writes
+                : kind == Kind::open   ? counts.opens
+                : kind == Kind::create ? counts.creates
+                : kind == Kind::full   ? counts.bytes
+                                       : counts.calls;
+    std::vector<long> values = sweep_values(most);
+    if (kind == Kind::full && values.size() > 200) {
+      // Bytes: every 512th is plenty even for the full sweep.
+      std::vector<long> fewer;
+      for (long n = 0; n <= most; n += 512) fewer.push_back(n);
+      values = fewer;
+    }
+    for (long n : values) {
+      run_and_check(kind, n, compress);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(BackupFaults, PlainBackupLosesNothingWhateverFails) { sweep(false); }
+
+TEST(BackupFaults, CompressedBackupLosesNothingWhateverFails) { sweep(true); }
+
+}  // namespace
