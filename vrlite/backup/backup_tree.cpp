@@ -44,8 +44,6 @@ constexpr int STR_PARTIAL_COPY = 282;          // "Only partial copy successfull
 constexpr int STR_PATHS_EQUAL = 316;           // "Source and destination paths cannot be equal. ..."
 constexpr int STR_ALREADY_SPLIT = 322;         // "cannot be backed up on this diskette because ..."
 
-constexpr std::uint32_t NO_ANSWER = 0xFFFFFFFFu;
-
 // What the files pass does after a file.
 enum class Next { entry, end_level };
 

@@ -32,7 +32,7 @@ int drive_of(const char* path) {
 
 bool drive_not_ready(int drive) {
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-  bool not_ready = free_bytes(drive) == 0xFFFFFFFFu;
+  bool not_ready = free_bytes(drive) == FREE_BYTES_UNKNOWN;
   SetErrorMode(previous);
   return not_ready;
 }
