@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/install.h"
+#include "install/progman/progman.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/progman/progman.h"
@@ -194,6 +195,16 @@ TEST_F(InstallFlow, TooLittleRoomAsksForTheDestinationAgain) {
                             second_disk + "end 1\n");
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_TRUE(m_.exists("C:\\VRLITE\\VRLITE.EXE"));
+}
+
+// Program Manager's window: a tenth of the screen in from the left and top,
+// as wide as leaves a tenth on the right and as high as leaves a fifth below.
+TEST_F(InstallFlow, WindowPlacementFromTheScreenSize) {
+  win::frontend::begin_program(&install_resources, 1024, 768, 4u << 20);
+  SETPROGMANSIZE();
+  win::frontend::end_program();
+  EXPECT_NE(m_.read("C:\\WINDOWS\\PROGMAN.INI").find("Window=102 76 922 616 1"), std::string::npos)
+      << m_.read("C:\\WINDOWS\\PROGMAN.INI");
 }
 
 // Without a diskette in A: the script is not found.

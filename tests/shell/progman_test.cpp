@@ -243,3 +243,24 @@ TEST_F(Progman, WinExecOfProgramFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Program Manager on its own, as build/progman runs it: an item whose program
+// is gone is refused with a message, and File Exit ends it.
+TEST_F(Progman, OnItsOwnAMissingProgramIsToldAndExitEnds) {
+  sd::ProgmanState state = sd::load_progman();
+  ASSERT_TRUE(sd::run_commands(state, "[creategroup(Vorlane)][additem(C:\\VRLITE\\GONE.EXE,Gone)]"));
+  machine::Program progman{"progman", shell::progman_main, nullptr};
+  vrtest::RunResult r = vrtest::run_program(progman,
+                                            "window \"Program Manager\"\n"
+                                            "key enter\n"
+                                            "msgbox 'Cannot run the program C:\\VRLITE\\GONE.EXE.'\n"
+                                            "click \"OK\"\n"
+                                            "window \"Program Manager\"\n"
+                                            "menu 102\n"
+                                            "end 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+}
+
+}  // namespace
