@@ -24,12 +24,16 @@ const char* const SETTINGS = "C:\\VRLITE\\VORLANEL.CFG";
 // The fault to arm just before the save of the program below.
 dos::detail::FaultPlan saveFault;
 
+// The diskette number the last load gave.
+short loadedDisk;
+
 // Loads the configuration, arms the fault and saves, as the end of vrlite does.
 int PASCAL load_and_save(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   hInstance = instance;
   dos::_getcwd(programDirectory, PATH_SIZE);
   configRoot = load_configuration(nullptr);
   if (configRoot == nullptr) return 2;
+  loadedDisk = currentDisk;
   currentDisk = 77;  // what the program changed while it ran
   dos::detail::set_fault_plan(saveFault);
   save_configuration();
@@ -121,6 +125,21 @@ TEST(ConfigFiles, MissingFileGivesTheDefaultsAndASaveCreatesIt) {
   }
   EXPECT_EQ(exclusions, (std::vector<std::string>{"*.EXE|EXECUTABLE PROGRAMS", "*.COM|EXECUTABLE PROGRAMS",
                                                   "*.SYS|DOS DEVICE DRIVERS"}));
+}
+
+// The diskette number outlives the program as one byte: every number a byte
+// holds comes back as it was saved.
+TEST(ConfigFiles, DisketteNumbersUpTo255ComeBack) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  for (short disk : {0, 1, 127, 128, 200, 255}) {
+    cfgtest::Root root = cfgtest::fresh_root();
+    set_default_header(root->header);
+    m.write(CONFIG, as_string(cfgtest::save(root.get(), disk)));
+    vrtest::RunResult r = save_with({});
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    EXPECT_EQ(loadedDisk, disk);
+  }
 }
 
 // The stamp routines run without windows: a program begun by hand.

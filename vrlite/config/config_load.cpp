@@ -61,7 +61,10 @@ ConfigRoot* parse_file(HWND main_window, const BYTE* data, LONG size) {
     return nullptr;
   }
   load_header(header, version3, root->header);
-  currentDisk = root->header->diskNumber;
+  // The stored byte is the diskette number's low byte, read back unsigned:
+  // diskettes 128 to 255 come back as themselves, not as negative numbers
+  // that no marker could carry.
+  currentDisk = static_cast<unsigned char>(root->header->diskNumber);
   if (!parse_sections(data, static_cast<std::size_t>(size), version3, root, program_node_maker())) return nullptr;
   root->header->version = CONFIG_VERSION;
   return root;

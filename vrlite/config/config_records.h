@@ -130,7 +130,7 @@ struct ConfigRoot {
 // The one configuration of the run; null until loading has succeeded.
 extern ConfigRoot* configRoot;
 // Number of the backup diskette in use, 0 when none is labelled yet; kept
-// between runs as the low byte of the header's diskNumber.
+// between runs as the low byte of the header's diskNumber (0-255 come back).
 extern short currentDisk;
 
 // ---------------------------------------------------------------------------
