@@ -234,4 +234,22 @@ TEST_F(InstallCopy, DeepDestinationAndFailedWrite) {
   EXPECT_TRUE(reported);
 }
 
+// The copy buffer: 61440 bytes, or half as often as the heap needs; shared by
+// nested requests and freed by the last release.
+TEST_F(InstallCopy, CopyBufferHalvesAndIsShared) {
+  win::frontend::end_program();
+  win::frontend::begin_program(nullptr, 640, 480, 40000);
+  UINT size = 0;
+  LPSTR first = ALLOCCOPYBUF(&size);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(size, 30720u);
+  UINT again = 0;
+  EXPECT_EQ(ALLOCCOPYBUF(&again), first);
+  EXPECT_EQ(again, 30720u);
+  FREECOPYBUF();
+  EXPECT_LT(GlobalCompact(0), 40000u - 30720u + 1);  // still held
+  FREECOPYBUF();
+  EXPECT_GT(GlobalCompact(0), 30720u);  // freed by the last release
+}
+
 }  // namespace
