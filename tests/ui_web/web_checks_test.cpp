@@ -275,14 +275,36 @@ TEST(WebSnapshot, CarriesWhatThePageDraws) {
   list.selected = {1};
   list.enabled = false;
 
+  win::frontend::WindowInfo secret;
+  secret.hwnd = handle_from_number(0x9abc);
+  secret.parent = main.hwnd;
+  secret.class_name = "Edit";
+  secret.style = 0x20;  // ES_PASSWORD
+  secret.text = "hunter2";
+  win::frontend::WindowInfo picture_button;
+  picture_button.hwnd = handle_from_number(0x9abd);
+  picture_button.parent = main.hwnd;
+  picture_button.class_name = "BUTTON";
+  picture_button.style = 0x0B;  // BS_OWNERDRAW
+  picture_button.id = 120;      // the About command of the menu
+
   ScreenFacts screen;
   screen.diskettes.push_back({'A', "1.44M", "DISK1.IMG", true});
   screen.beeps = 3;
   auto j = nlohmann::json::parse(snapshot_json(
-      {main, list}, screen, [](const win::frontend::WindowInfo& w) { return RECT{w.rect.left + 4, w.rect.top + 42, w.rect.right - 4, w.rect.bottom - 4}; },
+      {main, list, secret, picture_button}, screen, [](const win::frontend::WindowInfo& w) { return RECT{w.rect.left + 4, w.rect.top + 42, w.rect.right - 4, w.rect.bottom - 4}; },
       [&](const win::res::Image* image) { return image == &picture ? std::string("b0") : std::string(); }));
   const auto& w = j["windows"];
-  ASSERT_EQ(w.size(), 2u);
+  ASSERT_EQ(w.size(), 4u);
+  // Kinds, roles and names as plain fields: the page decodes no style bits.
+  EXPECT_EQ(w[0]["kind"], "window");
+  EXPECT_EQ(w[0]["role"], "region");
+  EXPECT_EQ(w[1]["role"], "listbox");
+  EXPECT_EQ(w[2]["role"], "textbox");
+  EXPECT_EQ(w[2]["text"], "*******");  // a password never reaches the page
+  EXPECT_EQ(w[3]["kind"], "picture");
+  EXPECT_EQ(w[3]["role"], "button");
+  EXPECT_EQ(w[3]["name"], "About");
   EXPECT_EQ(w[0]["h"], 0x1234);
   EXPECT_EQ(w[0]["text"], "V o r l a n e\xC2\xAE");
   EXPECT_EQ(w[0]["c"], nlohmann::json({12, 50, 484, 304}));

@@ -1,6 +1,7 @@
 // Turning the window tree into the JSON the page draws.
 #include "platform/ui/web/snapshot.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/web/text_encoding.h"
@@ -42,6 +43,139 @@ json menu_json(const std::vector<win::frontend::MenuItemInfo>& items) {
   return out;
 }
 
+// Window styles the snapshot reads, so that the page never has to.
+constexpr DWORD caption_bits = 0x00C00000, sysmenu_bit = 0x00080000, thickframe_bit = 0x00040000,
+                minimize_bit = 0x00020000, maximize_bit = 0x00010000, vscroll_bit = 0x00200000;
+constexpr DWORD button_lefttext = 0x20, edit_password = 0x20, static_noprefix = 0x80;
+constexpr DWORD list_multiple = 0x0008, list_extended = 0x0800;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A label as read aloud: mnemonics' & taken out ("&&" is one &), a trailing
+// "..." and blanks dropped.
+std::string plain_label(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    else if (text[i] == '&') continue;
+    out.push_back(text[i]);
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  std::size_t b = out.find_first_not_of(' ');
+  return b == std::string::npos ? "" : out.substr(b);
+}
+
+// The text of the menu command of this id in any window's menu ("" when none):
+// what an owner-drawn picture button of that command is called.
+std::string command_text(const std::vector<win::frontend::MenuItemInfo>& items, int id) {
+  for (const auto& item : items) {
+    if (item.popup) {
+      if (std::string t = command_text(item.items, id); !t.empty()) return t;
+    } else if (!item.separator && static_cast<int>(item.id) == id) {
+      return item.text;
+    }
+  }
+  return "";
+}
+
+// What a window is, as the page draws it and as assistive tools hear it:
+// kind (how to draw), role (ARIA), name and states as plain fields.
+void describe(const win::frontend::WindowInfo& w, const std::vector<win::frontend::WindowInfo>& tree, json& j) {
+  const std::string cls = upper(w.class_name);
+  const DWORD type = w.style & 0x0F;
+  std::string kind, role, name = plain_label(w.text);
+  if (w.parent == nullptr) {
+    kind = w.is_message_box ? "msgbox" : cls == "#32770" ? "dialog" : "window";
+    role = w.is_message_box ? "alertdialog" : cls == "#32770" ? "dialog" : "region";
+    name = w.text;
+    j["frame"] = {{"caption", (w.style & caption_bits) == caption_bits},
+                  {"sysmenu", (w.style & sysmenu_bit) != 0},
+                  {"sizable", (w.style & thickframe_bit) != 0},
+                  {"minbox", (w.style & minimize_bit) != 0},
+                  {"maxbox", (w.style & maximize_bit) != 0}};
+  } else if (cls == "BUTTON") {
+    if (type == 0x0B || (!w.picture.empty() && type != 7)) {
+      kind = "picture";
+      role = "button";
+      for (const auto& other : tree) {
+        if (other.parent != nullptr || other.menu.empty()) continue;
+        if (std::string t = plain_label(command_text(other.menu, w.id)); !t.empty()) {
+          name = t;
+          break;
+        }
+      }
+    } else if (type == 0 || type == 1) {
+      kind = "push";
+      role = "button";
+    } else if (type == 7) {
+      kind = "group";
+      role = "group";
+    } else if (type == 4 || type == 9) {
+      kind = "radio";
+      role = "radio";
+    } else {
+      kind = "check";
+      role = "checkbox";
+      if (type == 5 || type == 6) j["tristate"] = true;
+    }
+    if ((w.style & button_lefttext) != 0) j["lefttext"] = true;
+  } else if (cls == "EDIT") {
+    kind = "edit";
+    role = "textbox";
+    if ((w.style & edit_password) != 0) j["password"] = true;
+  } else if (cls == "STATIC") {
+    if (type == 3) {
+      kind = "icon";
+      role = "img";
+    } else if (type >= 4 && type <= 9) {
+      kind = type <= 6 ? "fill" : "frame";
+      role = "presentation";
+      j["shade"] = (type - 4) % 3;  // black, grey, white
+      name.clear();
+    } else {
+      kind = "static";
+      role = "text";
+      j["align"] = type == 1 ? "center" : type == 2 ? "right" : "left";
+      j["wrap"] = type != 0x0B && type != 0x0C;
+      if ((w.style & static_noprefix) != 0) name = w.text;
+    }
+    if ((w.style & static_noprefix) == 0 && type != 3) j["prefix"] = true;
+  } else if (cls == "LISTBOX") {
+    kind = "list";
+    role = "listbox";
+    if ((w.style & (list_multiple | list_extended)) != 0) j["multi"] = true;
+    if ((w.style & vscroll_bit) != 0) j["vscroll"] = true;
+  } else if (cls == "COMBOBOX") {
+    kind = "combo";
+    role = "combobox";
+  } else if (cls == "SCROLLBAR") {
+    kind = "scrollbar";
+    role = "scrollbar";
+  } else {
+    kind = "custom";  // a class of the program's own: its picture
+    role = "img";
+  }
+  if (cls == "BUTTON" && type == 0x0B) j["prefix"] = false;
+  if (name.empty() && (role == "textbox" || role == "listbox" || role == "combobox")) {
+    // A field is named by the text before it, as its dialog lays them out.
+    const win::frontend::WindowInfo* label = nullptr;
+    for (const auto& other : tree) {
+      if (&other == &w) break;
+      if (other.parent == w.parent && upper(other.class_name) == "STATIC" && (other.style & 0x0F) <= 2) label = &other;
+    }
+    if (label != nullptr) name = plain_label(label->text);
+  }
+  if (name.empty() && role != "presentation" && role != "text" && role != "group") {
+    name = (role == "button" ? "Button " : role == "img" ? "Picture " : "Field ") + std::to_string(w.id);
+  }
+  j["kind"] = kind;
+  j["role"] = role;
+  j["name"] = to_utf8(name);
+}
+
 }  // namespace
 
 std::uint64_t handle_number(HWND hwnd) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd)); }
@@ -66,6 +200,9 @@ std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, co
         {"en", w.enabled},
         {"vis", w.visible},
     };
+    describe(w, tree, j);
+    // A password field never shows its text, not even to the page.
+    if (j.value("password", false)) j["text"] = std::string(w.text.size(), '*');
     if (w.focused) j["foc"] = true;
     if (w.active) j["act"] = true;
     if (w.is_message_box) j["mb"] = true;

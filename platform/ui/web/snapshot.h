@@ -1,5 +1,44 @@
 // The screen as the page receives it: the window tree, the drive tray and the
-// count of beeps, as one JSON object.
+// count of beeps, as one JSON object. This is the page's whole protocol: the
+// page draws from these keys alone and decodes no style bits.
+//
+//   screen    {w, h}: the screen's size in pixels
+//   metrics   {caption, menu}: heights of a title bar and a menu bar
+//   beeps     MessageBeep calls so far; beep: the type of the last one
+//   tray      {drives: [{letter, capacity, image, protected}], images: [names
+//             of the images folder], formats: [sizes of new blank diskettes]}
+//   windows   every window, top-level ones from the bottom of the z-order up,
+//             each followed by its children, with:
+//     h, p, o      its handle, its parent's (0: top-level), its owner's
+//     cls, id      its class name and control id
+//     kind         how the page draws it: window, dialog, msgbox (top-level);
+//                  push, picture (owner-drawn), check, radio, group, edit,
+//                  static, icon, fill, frame, list, combo, scrollbar, custom
+//     role, name   its ARIA role (region, dialog, alertdialog, button,
+//                  checkbox, radio, group, textbox, text, img, presentation,
+//                  listbox, combobox, scrollbar) and accessible name (the text
+//                  without mnemonics; a picture button's is its command's)
+//     text         its text as shown (a password field's as stars only)
+//     r, c         window and client rectangles, screen coordinates
+//     style, ex    the raw style bits (for tests; the page does not read them)
+//     en, vis      enabled, visible
+//     foc, act     the focus; the active top-level window (only when true)
+//     frame        top-level: {caption, sysmenu, sizable, minbox, maxbox}
+//     mb, icon, sysmodal   a message box, its MB_ICON* value, system-modal
+//     def, push    the default push button; a button held down
+//     chk          a check box's or radio button's state: 0, 1 or 2 (mixed)
+//     tristate, lefttext   three-state check box; text left of the box
+//     password     an edit field that shows stars
+//     align, wrap, prefix  static text: left|center|right, word wrap, & marks a mnemonic
+//     shade        fill and frame statics: 0 black, 1 grey, 2 white
+//     items, sel, top      list and combo lines, selected indexes, first line shown
+//     multi, vscroll       a list of multiple selection; a vertical scroll bar
+//     caret, ss, scroll    caret index; edit selection [start, end]; first character shown
+//     wait         the hourglass is shown over it
+//     menu         the menu bar: [{t, id, sep, gray, chk, help, items}]
+//     pic          what it painted: [{k: fill|frame|rect|round|ellipse|line|
+//                  text|icon|bitmap, r, pen, brush, cw, ch, t, tc, bc, bo,
+//                  fmt, font, img, src, clip}] in client coordinates
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,6 @@ import { renderTray } from './tray.js';
 import { drawMessageIcon } from './icons.js';
 
 const WM_MOUSEMOVE = 0x200, WM_LBUTTONDOWN = 0x201, WM_LBUTTONUP = 0x202, WM_LBUTTONDBLCLK = 0x203;
-const WS_CAPTION = 0x00C00000, WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000,
-  WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000, WS_VSCROLL = 0x00200000, WS_CHILD = 0x40000000;
-const BS_LEFTTEXT = 0x20, ES_PASSWORD = 0x20, SS_NOPREFIX = 0x80, LBS_MULTIPLESEL = 0x8;
 const VK = {
   Enter: 0x0d, Escape: 0x1b, Tab: 0x09, Backspace: 0x08, Delete: 0x2e, Insert: 0x2d,
   ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Home: 0x24, End: 0x23,
@@ -24,6 +21,7 @@ let openCombo = null;      // the combo box whose list is shown
 let drag = null;           // a window being moved or resized
 let pressed = null;        // the control holding the mouse
 let lastBeeps = null;
+let focusTarget = null;    // the element of the program's focused window, this render
 const screenEl = document.getElementById('screen');
 const trayEl = document.getElementById('tray');
 const statusEl = document.getElementById('status');
@@ -179,6 +177,13 @@ function renderTopLevel(w, container) {
   const e = el('div', 'win top', container);
   place(e, w.r, [0, 0]);
   e.dataset.h = w.h;
+  e.setAttribute('role', w.role || 'region');
+  if (w.name) e.setAttribute('aria-label', w.name);
+  const owner = state.windows.find((o) => o.h === w.o);
+  if ((w.role === 'dialog' || w.role === 'alertdialog') && (w.sysmodal || (owner && !owner.en))) {
+    e.setAttribute('aria-modal', 'true');
+  }
+  if (!w.en) e.setAttribute('aria-disabled', 'true');
   e.dataset.cls = w.cls;
   e.dataset.text = w.text;
   if (w.act) e.classList.add('active');
@@ -193,7 +198,8 @@ function renderTopLevel(w, container) {
     const band = el('div', 'frame-band', e);
     band.style.boxShadow = `inset 0 0 0 ${border - 1}px ${w.act ? '#c0c0c0' : '#e0e0e0'}`;
   }
-  if ((w.style & WS_CAPTION) === WS_CAPTION) {
+  const frame = w.frame || {};
+  if (frame.caption) {
     const cap = el('div', 'caption', e);
     const capTop = Math.max(0, border - 1);
     const capH = Math.max(0, c[1] - r[1] - menuH - capTop - 1);
@@ -202,10 +208,10 @@ function renderTopLevel(w, container) {
     cap.style.width = `${r[2] - r[0] - 2 * capTop - 2}px`;
     cap.style.height = `${capH}px`;
     el('span', 'title', cap).textContent = w.text;
-    if (w.style & WS_SYSMENU) el('span', 'sysbox', cap);
+    if (frame.sysmenu) el('span', 'sysbox', cap);
     let right = 0;
-    for (const [bit, sign] of [[WS_MAXIMIZEBOX, '▲'], [WS_MINIMIZEBOX, '▼']]) {
-      if (w.style & bit) {
+    for (const [has, sign] of [[frame.maxbox, '▲'], [frame.minbox, '▼']]) {
+      if (has) {
         const b = el('span', 'sizebox', cap);
         b.style.right = `${right}px`;
         b.textContent = sign;
@@ -232,7 +238,7 @@ function renderTopLevel(w, container) {
     drawMessageIcon(icon, w.icon);
   }
   attachMouse(client, w, c);
-  if (w.style & WS_THICKFRAME) {
+  if (frame.sizable) {
     const grip = el('div', 'resize-grip', e);
     grip.addEventListener('mousedown', (ev) => startDrag(ev, w, 'size'));
   }
@@ -244,18 +250,27 @@ function renderTopLevel(w, container) {
 
 function renderMenuBar(w, parent, container, box) {
   const bar = el('div', 'menubar', parent);
+  bar.setAttribute('role', 'menubar');
+  bar.setAttribute('aria-label', w.name || w.text);
   bar.style.left = `${box[0]}px`;
   bar.style.top = `${box[1]}px`;
   bar.style.width = `${box[2] - box[0]}px`;
   bar.style.height = `${box[3] - box[1]}px`;
   w.menu.forEach((item, index) => {
     const it = el('span', 'item', bar);
+    it.setAttribute('role', 'menuitem');
+    it.setAttribute('aria-label', stripMnemonic(item.t || '').trim());
+    if (item.items) it.setAttribute('aria-haspopup', 'menu');
     if (item.help) it.classList.add('help');
-    if (item.gray) it.classList.add('gray');
+    if (item.gray) {
+      it.classList.add('gray');
+      it.setAttribute('aria-disabled', 'true');
+    }
     mnemonicText(it, item.t || '');
     it.dataset.menu = stripMnemonic(item.t || '').trim();
     const isOpen = openMenu && openMenu.hwnd === w.h && openMenu.index === index;
     if (isOpen) it.classList.add('open');
+    if (item.items) it.setAttribute('aria-expanded', isOpen ? 'true' : 'false');
     it.addEventListener('mousedown', (ev) => {
       ev.stopPropagation();
       ev.preventDefault();
@@ -271,6 +286,8 @@ function renderMenuBar(w, parent, container, box) {
     if (isOpen && item.items) {
       // On the screen itself, so that a window's edge does not cut it off.
       const drop = el('div', 'dropdown', container);
+      drop.setAttribute('role', 'menu');
+      drop.setAttribute('aria-label', stripMnemonic(item.t || '').trim());
       const x0 = w.r[0] + 1 + box[0], y0 = w.r[1] + 1 + box[3];
       drop.style.left = `${x0}px`;
       drop.style.top = `${y0}px`;
@@ -281,11 +298,17 @@ function renderMenuBar(w, parent, container, box) {
       });
       for (const sub of item.items) {
         if (sub.sep || !sub.t) {
-          el('div', 'sep', drop);
+          el('div', 'sep', drop).setAttribute('role', 'separator');
           continue;
         }
         const mi = el('div', 'mi', drop);
-        if (sub.gray) mi.classList.add('gray');
+        mi.setAttribute('role', sub.chk ? 'menuitemcheckbox' : 'menuitem');
+        mi.setAttribute('aria-label', stripMnemonic(sub.t).trim());
+        if (sub.chk) mi.setAttribute('aria-checked', 'true');
+        if (sub.gray) {
+          mi.classList.add('gray');
+          mi.setAttribute('aria-disabled', 'true');
+        }
         if (sub.chk) mi.classList.add('chk');
         mnemonicText(mi, sub.t);
         mi.dataset.menu = stripMnemonic(sub.t).trim();
@@ -302,7 +325,23 @@ function renderMenuBar(w, parent, container, box) {
   });
 }
 
-function buttonKind(w) { return w.style & 0x0f; }
+// What assistive tools hear of a window: its role, name and states, as the
+// program's snapshot gives them.
+function accessible(e, w) {
+  if (w.role && w.role !== 'text') e.setAttribute('role', w.role);
+  if (w.name && w.role !== 'text' && w.role !== 'presentation') e.setAttribute('aria-label', w.name);
+  if (!w.en) e.setAttribute('aria-disabled', 'true');
+  if (w.role === 'checkbox' || w.role === 'radio') {
+    e.setAttribute('aria-checked', w.chk === 2 ? 'mixed' : w.chk === 1 ? 'true' : 'false');
+  }
+  if (w.foc) {
+    e.tabIndex = 0;
+    e.classList.add('focus');
+    focusTarget = e;
+  } else if (w.role && w.role !== 'text' && w.role !== 'presentation') {
+    e.tabIndex = -1;
+  }
+}
 
 function renderChild(w, parent, origin) {
   const e = el('div', 'win child', parent);
@@ -311,106 +350,128 @@ function renderChild(w, parent, origin) {
   e.dataset.cls = w.cls;
   e.dataset.id = w.id;
   e.dataset.text = w.text;
+  e.dataset.kind = w.kind;
   if (!w.en) e.classList.add('disabled');
-  const cls = (w.cls || '').toUpperCase();
+  accessible(e, w);
   const width = w.r[2] - w.r[0], height = w.r[3] - w.r[1];
-  if (cls === 'BUTTON') {
-    const kind = buttonKind(w);
-    if (kind === 0x0b || (w.pic && kind !== 7)) {
+  switch (w.kind) {
+    case 'picture':
       e.classList.add('ownerdraw');
       e.dataset.pushed = w.push ? 'yes' : 'no';
       pictureCanvas(w, e, width, height);
-    } else if (kind === 0 || kind === 1) {
+      break;
+    case 'push':
       e.classList.add('push');
       if (w.def) e.classList.add('def');
-      if (w.push) e.classList.add('pushed');
-      if (w.foc) e.classList.add('focus');
+      if (w.push) {
+        e.classList.add('pushed');
+        e.setAttribute('aria-pressed', 'true');
+      }
       mnemonicText(el('span', null, e), w.text);
-    } else if (kind === 7) {
+      break;
+    case 'group':
       e.classList.add('group');
       e.style.zIndex = '0';
       el('div', 'line', e);
       if (w.text) mnemonicText(el('span', 'label', e), w.text);
-    } else {
-      const radio = kind === 4 || kind === 9;
+      break;
+    case 'check':
+    case 'radio': {
+      const radio = w.kind === 'radio';
       e.classList.add(radio ? 'radio' : 'check');
-      if (w.style & BS_LEFTTEXT) e.classList.add('left');
+      if (w.lefttext) e.classList.add('left');
       const mark = el('span', radio ? 'dot' : 'box', e);
       if (w.chk === 1) mark.classList.add('on');
       if (w.chk === 2) mark.classList.add('third');
       e.dataset.checked = String(w.chk || 0);
       mnemonicText(el('span', null, e), w.text);
-      if (w.foc) e.classList.add('focus');
+      break;
     }
-  } else if (cls === 'EDIT') {
-    e.classList.add('edit');
-    let text = w.text || '';
-    if (w.style & ES_PASSWORD) text = '*'.repeat(text.length);
-    const scroll = w.scroll || 0;
-    const caret = (w.caret ?? text.length) - scroll;
-    const shown = text.slice(scroll);
-    const [ss, se] = w.ss ? [w.ss[0] - scroll, w.ss[1] - scroll] : [caret, caret];
-    const a = Math.max(0, Math.min(ss, se)), b = Math.max(0, Math.max(ss, se));
-    e.appendChild(document.createTextNode(shown.slice(0, a)));
-    if (b > a) el('span', 'sel', e).textContent = shown.slice(a, b);
-    if (w.foc && b === a) el('span', 'caret', e);
-    e.appendChild(document.createTextNode(shown.slice(b)));
-    if (w.foc) e.classList.add('focus');
-  } else if (cls === 'STATIC') {
-    const kind = w.style & 0x0f;
-    if (kind === 3) {
+    case 'edit': {
+      e.classList.add('edit');
+      // The snapshot holds only stars for a password field.
+      const text = w.text || '';
+      if (w.password) e.removeAttribute('aria-label');
+      const scroll = w.scroll || 0;
+      const caret = (w.caret ?? text.length) - scroll;
+      const shown = text.slice(scroll);
+      const [ss, se] = w.ss ? [w.ss[0] - scroll, w.ss[1] - scroll] : [caret, caret];
+      const a = Math.max(0, Math.min(ss, se)), b = Math.max(0, Math.max(ss, se));
+      e.appendChild(document.createTextNode(shown.slice(0, a)));
+      if (b > a) el('span', 'sel', e).textContent = shown.slice(a, b);
+      if (w.foc && b === a) el('span', 'caret', e);
+      e.appendChild(document.createTextNode(shown.slice(b)));
+      break;
+    }
+    case 'icon': {
       const key = Object.keys(resourceNames).find((k) => k.startsWith('i') &&
         (resourceNames[k] || '').toLowerCase() === (w.text || '').toLowerCase());
       const img = image(key);
-      if (img) e.appendChild(img.cloneNode());
-    } else if (kind >= 4 && kind <= 9) {
-      const colours = ['#000', '#808080', '#fff'];
-      const c = colours[(kind - 4) % 3];
-      if (kind <= 6) e.style.background = c;
+      if (img) {
+        const copy = e.appendChild(img.cloneNode());
+        copy.alt = '';  // the window itself is the named picture
+      }
+      break;
+    }
+    case 'fill':
+    case 'frame': {
+      const c = ['#000', '#808080', '#fff'][w.shade || 0];
+      if (w.kind === 'fill') e.style.background = c;
       else e.style.border = `1px solid ${c}`;
-    } else {
+      break;
+    }
+    case 'static':
       e.classList.add('static');
-      if (kind === 1) e.classList.add('center');
-      if (kind === 2) e.classList.add('right');
-      if (kind === 0x0b || kind === 0x0c) e.classList.add('nowrap');
+      if (w.align === 'center') e.classList.add('center');
+      if (w.align === 'right') e.classList.add('right');
+      if (w.wrap === false) e.classList.add('nowrap');
       // A carriage return alone breaks the line, as DrawText does; CSS would show a blank.
-      mnemonicText(e, (w.text || '').replace(/\r\n?/g, '\n'), (w.style & SS_NOPREFIX) !== 0);
+      mnemonicText(e, (w.text || '').replace(/\r\n?/g, '\n'), !w.prefix);
+      break;
+    case 'list': {
+      e.classList.add('list');
+      if (w.multi) e.setAttribute('aria-multiselectable', 'true');
+      const items = w.items || [];
+      const sel = new Set(w.sel || []);
+      const top = w.top || 0;
+      const rows = Math.ceil(height / 16);
+      for (let i = top; i < Math.min(items.length, top + rows); ++i) {
+        const row = el('div', 'row', e);
+        row.setAttribute('role', 'option');
+        row.setAttribute('aria-selected', sel.has(i) ? 'true' : 'false');
+        row.textContent = items[i];
+        row.dataset.index = i;
+        if (sel.has(i)) row.classList.add('sel');
+        if (w.foc && w.caret === i) row.classList.add('caret');
+      }
+      e.dataset.items = items.length;
+      if (w.vscroll) el('div', 'vscroll', e);
+      break;
     }
-    if (w.pic) pictureCanvas(w, e, width, height);
-  } else if (cls === 'LISTBOX') {
-    e.classList.add('list');
-    const items = w.items || [];
-    const sel = new Set(w.sel || []);
-    const top = w.top || 0;
-    const rows = Math.ceil(height / 16);
-    for (let i = top; i < Math.min(items.length, top + rows); ++i) {
-      const row = el('div', 'row', e);
-      row.textContent = items[i];
-      row.dataset.index = i;
-      if (sel.has(i)) row.classList.add('sel');
-      if (w.foc && w.caret === i) row.classList.add('caret');
+    case 'combo': {
+      e.classList.add('combo');
+      e.setAttribute('aria-expanded', openCombo === w.h ? 'true' : 'false');
+      e.textContent = w.text || '';
+      const arrow = el('div', 'arrow', e);
+      arrow.addEventListener('mousedown', (ev) => {
+        ev.stopPropagation();
+        ev.preventDefault();
+        if (!w.en) return;
+        openCombo = openCombo === w.h ? null : w.h;
+        render();
+      });
+      if (openCombo === w.h) renderComboList(w, parent, origin);
+      break;
     }
-    e.dataset.items = items.length;
-    if (w.style & WS_VSCROLL) el('div', 'vscroll', e);
-  } else if (cls === 'COMBOBOX') {
-    e.classList.add('combo');
-    e.textContent = w.text || '';
-    const arrow = el('div', 'arrow', e);
-    arrow.addEventListener('mousedown', (ev) => {
-      ev.stopPropagation();
-      ev.preventDefault();
-      if (!w.en) return;
-      openCombo = openCombo === w.h ? null : w.h;
-      render();
-    });
-    if (openCombo === w.h) renderComboList(w, parent, origin);
-  } else if (cls === 'SCROLLBAR') {
-    e.classList.add('scrollbar');
-  } else {
-    // A window of a registered class: its own picture on its own background.
-    e.style.background = '#fff';
-    if (w.pic) pictureCanvas(w, e, w.c[2] - w.c[0], w.c[3] - w.c[1]);
+    case 'scrollbar':
+      e.classList.add('scrollbar');
+      break;
+    default:
+      // A window of a registered class: its own picture on its own background.
+      e.style.background = '#fff';
+      if (w.pic) pictureCanvas(w, e, w.c[2] - w.c[0], w.c[3] - w.c[1]);
   }
+  if (w.pic && w.kind === 'static') pictureCanvas(w, e, width, height);
   attachMouse(e, w, w.r);
   return { e, origin: [w.r[0], w.r[1]] };
 }
@@ -442,6 +503,12 @@ function attachMouse(e, w, clientRect) {
     if (ev.button !== 0 || ev.target.closest('.menubar, .dropdown, .caption, .resize-grip')) return;
     if (ev.currentTarget !== ev.target.closest('[data-h]')) return;  // the innermost window takes it
     ev.preventDefault();
+    // A disabled window takes no input, here as in the program (which refuses it too);
+    // a disabled top-level window (behind a modal box) beeps, as Windows does.
+    if (!w.en) {
+      if (w.p === 0) beep(0);
+      return;
+    }
     screenEl.focus();
     if (openMenu) {
       openMenu = null;
@@ -512,6 +579,9 @@ function render() {
   screenEl.style.height = `${scr.h}px`;
   const built = new Map();
   const frag = document.createDocumentFragment();
+  const active = document.activeElement;
+  const ours = !active || active === document.body || screenEl.contains(active);
+  focusTarget = null;
   const byHandle = new Map(state.windows.map((w) => [w.h, w]));
   let hourglass = false;
   let sysModal = false;
@@ -532,13 +602,41 @@ function render() {
     }
   }
   screenEl.replaceChildren(frag);
+  if (ours) (focusTarget || screenEl).focus({ preventScroll: true });
   screenEl.classList.toggle('wait', hourglass);
   screenEl.dataset.version = String(version);
   screenEl.dataset.sysmodal = sysModal ? 'yes' : 'no';
+  announceStatus();
   renderTray(trayEl, state.tray, request);
   if (lastBeeps !== null && state.beeps > lastBeeps) beep(state.beep);
   lastBeeps = state.beeps;
   document.body.dataset.beeps = String(state.beeps);
+}
+
+// ---------------------------------------------------------------------------
+// A status window's changing texts (the file being copied, counters), read
+// out politely and at most once a second: the texts of every modeless dialog.
+const announceEl = document.getElementById('announce');
+let announced = '';
+let announceTimer = null;
+let lastAnnounce = 0;
+function statusText() {
+  const modeless = state.windows.filter((w) => w.p === 0 && w.vis && w.kind === 'dialog' &&
+    !state.windows.some((o) => o.h === w.o && !o.en));
+  return modeless.map((d) => [d.name, ...state.windows.filter((c) => c.p === d.h && c.vis && c.kind === 'static' && c.text)
+    .map((c) => stripMnemonic(c.text))].join(': ')).join('. ');
+}
+function announceStatus() {
+  if (!announceEl || announceTimer) return;
+  const wait = Math.max(0, lastAnnounce + 1000 - Date.now());
+  announceTimer = setTimeout(() => {
+    announceTimer = null;
+    const text = state ? statusText() : '';
+    if (text === announced) return;
+    announced = text;
+    lastAnnounce = Date.now();
+    announceEl.textContent = text;
+  }, wait);
 }
 
 // ---------------------------------------------------------------------------

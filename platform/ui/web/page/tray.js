@@ -19,9 +19,10 @@ function button(parent, text, onClick, name) {
   return b;
 }
 
-function select(parent, options, value, onChange, name) {
+function select(parent, options, value, onChange, name, label) {
   const s = document.createElement('select');
   s.dataset.choice = name;
+  s.setAttribute('aria-label', label);
   for (const o of options) {
     const opt = document.createElement('option');
     opt.value = o;
@@ -96,7 +97,7 @@ export function renderTray(tray, data, request) {
     row2.className = 'row';
     if (data.images.length > 0) {
       const current = chosen.image[d.letter] || data.images[0];
-      select(row2, data.images, current, (v) => { chosen.image[d.letter] = v; }, 'image');
+      select(row2, data.images, current, (v) => { chosen.image[d.letter] = v; }, 'image', `Image to insert in ${d.letter}:`);
       button(row2, 'Insert', () => act({ action: 'insert', image: chosen.image[d.letter] || data.images[0] }), 'insert');
       box.appendChild(row2);
     }
@@ -105,7 +106,8 @@ export function renderTray(tray, data, request) {
     row3.className = 'row';
     const formats = data.formats || [];
     const preferred = formats.includes(d.capacity) ? d.capacity : formats[0];
-    select(row3, formats, chosen.format[d.letter] || preferred, (v) => { chosen.format[d.letter] = v; }, 'format');
+    select(row3, formats, chosen.format[d.letter] || preferred, (v) => { chosen.format[d.letter] = v; }, 'format',
+      `Size of a new blank diskette for ${d.letter}:`);
     button(row3, 'New blank', () => act({ action: 'blank', format: chosen.format[d.letter] || preferred }), 'blank');
     box.appendChild(row3);
     tray.appendChild(box);
