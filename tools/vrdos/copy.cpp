@@ -1,6 +1,7 @@
 // COPY src [dst] and XCOPY src [dst] [/S] [/E] [/H]: files copied with their
 // date and time, into directories, with wildcards; XCOPY walks a tree and
 // makes the directories it needs.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -17,30 +18,63 @@ unsigned char* buffer() {
   return b.get();
 }
 
-// True when the target's drive has room for `size` bytes, counting the
-// clusters of a file of that name that the copy would replace. A drive that
-// cannot say has room: the write then tells.
-bool room_for(const std::string& to, std::uint32_t size) {
-  dos::diskfree_t df;
-  if (dos::_dos_getdiskfree(static_cast<unsigned>(drive_of(to) - 'A' + 1), &df) != 0) return true;
-  const std::uint64_t cluster = static_cast<std::uint64_t>(df.sectors_per_cluster) * df.bytes_per_sector;
-  if (cluster == 0) return true;
-  auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
-  std::uint64_t free = df.avail_clusters;
-  dos::stat_t old;
-  if (dos::_stat(to.c_str(), &old) == 0 && !(old.attributes & dos::_A_SUBDIR)) free += clusters(old.size);
-  return clusters(size) <= free;
-}
+// The room a command has on its target drive: asked of the drive once, then
+// lowered by every file the command writes, so that a copy that fits by a wide
+// margin costs no query of the drive. A file that would not fit by that
+// reckoning asks the drive again, counting the clusters of a file of that name
+// that the copy would replace. A drive that cannot say has room: the write
+// then tells.
+class Room {
+ public:
+  bool fits(const std::string& to, std::uint32_t size) {
+    char drive = drive_of(to);
+    if (!known_ || drive != drive_) {
+      if (!ask(drive)) return true;
+      if (clusters(size) <= free_) return true;
+    } else if (clusters(size) <= free_) {
+      return true;
+    } else if (!ask(drive)) {
+      return true;
+    }
+    std::uint64_t free = free_;
+    dos::stat_t old;
+    if (dos::_stat(to.c_str(), &old) == 0 && !(old.attributes & dos::_A_SUBDIR)) free += clusters(old.size);
+    return clusters(size) <= free;
+  }
+  // A file of `size` bytes was written.
+  void took(std::uint32_t size) {
+    if (known_) free_ -= std::min(free_, clusters(size));
+  }
+
+ private:
+  bool ask(char drive) {
+    known_ = false;
+    dos::diskfree_t df;
+    if (dos::_dos_getdiskfree(static_cast<unsigned>(drive - 'A' + 1), &df) != 0) return false;
+    cluster_ = static_cast<std::uint64_t>(df.sectors_per_cluster) * df.bytes_per_sector;
+    if (cluster_ == 0) return false;
+    drive_ = drive;
+    free_ = df.avail_clusters;
+    known_ = true;
+    return true;
+  }
+  std::uint64_t clusters(std::uint64_t bytes) const { return (bytes + cluster_ - 1) / cluster_; }
+
+  bool known_ = false;
+  char drive_ = 0;
+  std::uint64_t cluster_ = 0;
+  std::uint64_t free_ = 0;
+};
 
 // Copies one file, giving the copy the stamp of the source's entry; with a
 // target handle the file is added to its end instead.
 // check_self false: the caller knows the two are different files.
 // A copy that cannot fit is refused before anything is written: the target
 // (and a file it would replace) stays as it was.
-int copy_file(const std::string& from, const std::string& to, const dos::find_t& entry, int* target = nullptr,
-              bool check_self = true) {
+int copy_file(const std::string& from, const std::string& to, const dos::find_t& entry, Room& room,
+              int* target = nullptr, bool check_self = true) {
   if (check_self && !target && full(from) == full(to)) return complain("File cannot be copied onto itself");
-  if (!target && !room_for(to, entry.size)) return complain("Insufficient disk space");
+  if (!target && !room.fits(to, entry.size)) return complain("Insufficient disk space");
   int in = -1, out = -1;
   if (unsigned r = dos::_dos_open(from.c_str(), dos::O_ACCESS_READ, &in)) return report(static_cast<int>(r), from, false);
   if (target) {
@@ -72,6 +106,7 @@ int copy_file(const std::string& from, const std::string& to, const dos::find_t&
   if (!target) {
     if (unsigned r = dos::_dos_close(out)) return report(static_cast<int>(r), to, true);
   }
+  room.took(entry.size);
   return 0;
 }
 
@@ -105,6 +140,7 @@ struct XcopyOptions {
   bool subdirs = false, empty_too = false, hidden = false;
   std::string pattern;
   long copied = 0;
+  Room room;
 };
 
 int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
@@ -129,7 +165,7 @@ int xcopy_dir(const std::string& from, const std::string& to, XcopyOptions& o) {
     }
     std::string src = join(from, f.name);
     say("%s\n", src.c_str());
-    if (int r = copy_file(src, join(to, f.name), f, nullptr, same_directory)) return r;
+    if (int r = copy_file(src, join(to, f.name), f, o.room, nullptr, same_directory)) return r;
     ++o.copied;
   }
   if (!o.subdirs) return 0;
@@ -171,10 +207,11 @@ int cmd_copy(const Args& a) {
     if (unsigned r = dos::_dos_creat(dst_full.c_str(), 0, &concat)) return report(static_cast<int>(r), dst, true);
   }
   long copied = 0;
+  Room room;
   for (const dos::find_t& f : files) {
     std::string from = join(src.dir, f.name);
     if (many) say("%s\n", from.c_str());
-    int r = copy_file(from, target_for(dst_full, into_dir, f.name), f, concat >= 0 ? &concat : nullptr);
+    int r = copy_file(from, target_for(dst_full, into_dir, f.name), f, room, concat >= 0 ? &concat : nullptr);
     if (r) {
       if (concat >= 0) dos::_dos_close(concat);
       say("%9ld file(s) copied\n", copied);
