@@ -19,6 +19,25 @@ void write(const fs::path& path, const std::string& text) {
   out << text;
 }
 
+// vrlite started from the item backs up C:\DATA onto a blank diskette, then ends.
+const char* const backup_script =
+    "window \"Vorlane Lite\"\n"
+    "menu 172\n"
+    "window \"Backup Utility\"\n"
+    "click 25\n"
+    "click 10\n"
+    "msgbox \"Please insert a disk into drive A:.\"\n"
+    "insert A: \"floppies/BLANK.IMG\"\n"
+    "click 1\n"
+    "window \"Backup Completed\"\n"
+    "expect 411 \"2\"\n"
+    "click 20\n"
+    "window \"Backup Utility\"\n"
+    "click 15\n"
+    "window \"Vorlane Lite\"\n"
+    "menu 125\n"
+    "end 0\n";
+
 // vrlite started from the item: its main window with the panel, then Exit.
 const char* const vrlite_script =
     "window \"Vorlane Lite\"\n"
@@ -26,7 +45,7 @@ const char* const vrlite_script =
     "menu 125\n"
     "end 0\n";
 
-TEST(InstallLaunch, InstallThenTheItemStartsVrlite) {
+TEST(InstallLaunch, InstallThenTheItemStartsVrliteWhichBacksUp) {
   vrtest::TestMachine m(vrtest::file_only("A = floppies/DISK1.IMG\n"));
   ASSERT_TRUE(m.ok()) << m.error();
   for (const char* disk : {"DISK1.IMG", "DISK2.IMG"})
@@ -40,16 +59,26 @@ TEST(InstallLaunch, InstallThenTheItemStartsVrlite) {
         "end 1\n"
         "window \"Program Manager\"\n"
         "key enter\n");
-  write(m.root() / "vrlite.vrs", vrlite_script);
+  // What the installed vrlite backs up: its settings wait in the directory it goes to.
+  fs::create_directories(m.root() / "c" / "DATA");
+  write(m.root() / "c" / "DATA" / "LETTER.TXT", "Dear diary,\r\n");
+  write(m.root() / "c" / "DATA" / "SUMS.TXT", "1 + 1 = 2\r\n");
+  write(m.root() / "c" / "VRLITE" / "VORLANEL.CFG", "A:\\\r\nC:\\DATA\r\n");
+  std::string blank = (m.root() / "floppies" / "BLANK.IMG").string();
+  ASSERT_EQ(vrtest::run_shell("mformat -C -f 1440 -i " + blank + " ::").status, 0);
+  write(m.root() / "vrlite.vrs", backup_script);
   std::string bin = VR_BINARY_DIR;
   vrtest::Shell r = vrtest::run_shell(bin + "/install --machine " + m.machine_file() + " --script " +
                                       (m.root() / "install.vrs").string() + " --child-script vrlite=" +
                                       (m.root() / "vrlite.vrs").string());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("vrlite ended with exit code 0"), std::string::npos) << r.out;
-  // vrlite ran in the directory it was installed into.
+  // vrlite ran in the directory it was installed into, and its backup is on the diskette.
   EXPECT_TRUE(m.exists("C:\\VRLITE\\VORLANE.CFG"));
   EXPECT_TRUE(m.exists("C:\\WINDOWS\\VORLANE.GRP"));
+  EXPECT_EQ(vrtest::run_shell("mtype -i " + blank + " ::/DATA/SUMS.TXT").out, "1 + 1 = 2\r\n");
+  EXPECT_TRUE(vrtest::fsck_clean(blank));
+  write(m.root() / "vrlite.vrs", vrlite_script);
 
   // Later: Program Manager on its own shows the group, and the item starts vrlite again.
   m.remove("C:\\VRLITE\\VORLANE.CFG");
