@@ -217,7 +217,9 @@ TEST(AppMainWindow, ButtonsShowTheirPressedPictureWhileHeld) {
            strcasecmp(picture_of(button(c.target, 110)).c_str(), "help_ok") == 0;
   };
   vrtest::RunResult r = run(
-      "window \"Vorlane Lite\"\ncall normal\ncall down\ncall pressed\ncall up\ncall normal\nmenu 125\nend 0\n", options);
+      "window \"Vorlane Lite\"\ncall normal\ncall down\ncall pressed\ncall up\ncall normal\n"
+      "window \"Purge Utility\"\nclick 15\nwindow \"Vorlane Lite\"\nmenu 125\nend 0\n",
+      options);
   EXPECT_EQ(r.exit_code, 0) << r.log;
 }
 
@@ -229,9 +231,12 @@ TEST(AppMainWindow, CommandsLeaveTheWindowRunning) {
   vrtest::RunResult r = run(
       "window \"Vorlane Lite\"\n"
       "click 172\nwindow \"Backup Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
-      "click 140\nclick 176\nclick 170\n"
+      "click 140\nclick 176\n"
+      "click 170\nwindow \"Purge Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
       "menu 172\nwindow \"Backup Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
-      "menu 140\nmenu 170\nmenu 176\n"
+      "menu 140\n"
+      "menu 170\nwindow \"Purge Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
+      "menu 176\n"
       "window \"Vorlane Lite\"\n"
       "menu 120\n"
       "window \"About Vorlane Lite\"\n"

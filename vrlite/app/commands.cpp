@@ -1,6 +1,7 @@
 // The main window's commands: the four utilities, help and the About box.
 #include "vrlite/app/main_window.h"
 #include "vrlite/backup/backup.h"
+#include "vrlite/purge/purge_dialog.h"
 #include "vrlite/resources/vrlite_ids.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct UtilityCommand {
 const UtilityCommand utilityCommands[] = {
     {IDM_BACKUP, open_backup_dialog, true},  // VRSTRTBU with START_BU
     {IDM_RESTORE, nullptr, false},  // RESTORE with RESTORE
-    {IDM_PURGE, nullptr, false},    // VRPURGE with VRPURGE
+    {IDM_PURGE, open_purge_dialog, false},  // VRPURGE with VRPURGE
     {IDM_MOVE, nullptr, false},     // VRMOVE with MOVE
 };
 

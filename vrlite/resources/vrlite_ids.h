@@ -173,3 +173,15 @@
 #define IDC_BC_STORED 413
 #define IDC_BC_RATIO 414
 #define IDC_BC_OK 20
+
+// The Purge utility. VRPURGE: the purge dialog (its date groups are the
+// IDC_PURGE_DATE ids above).
+#define IDC_PU_PATH 910
+#define IDC_PU_PATH_BUTTON 178
+#define IDC_PU_SUBDIRECTORIES 990
+#define IDC_PU_VERIFY 995
+#define IDC_PU_DATES 123
+#define IDC_PU_START 10
+#define IDC_PU_HELP 110
+#define IDC_PU_PREVIEW 417
+
