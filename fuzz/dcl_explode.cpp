@@ -1,6 +1,7 @@
 // Fuzz target: explode on arbitrary bytes. It must end with a result, never
 // overrun its buffers, and agree with the plain reference decoder: the same
-// result, the same output when it succeeds, a prefix of it when it fails.
+// result, the same output when it succeeds, a prefix of it when it fails,
+// and an end of the stream inside the input handed over.
 // The first byte chooses how the input is sliced into read calls.
 #include <cstdint>
 #include <cstdlib>
@@ -18,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fast.code == dcl::CMP_NO_ERROR && fast.out != slow.out) std::abort();
   if (fast.out.size() > slow.out.size() || !std::equal(fast.out.begin(), fast.out.end(), slow.out.begin()))
     std::abort();
+  // The stream's end lies within what was handed over.
+  if (fast.code == dcl::CMP_NO_ERROR && fast.end.unread > fast.fed) std::abort();
   return 0;
 }

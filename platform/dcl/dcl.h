@@ -55,4 +55,17 @@ unsigned implode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* par
 // output already handed to write_buf is a prefix of what the stream decodes to.
 unsigned explode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* param);
 
+// How the last explode on work_buf ended, for a caller that checks a stream
+// rather than only decoding it (our own addition to the library's interface).
+struct ExplodeEnd {
+  // After CMP_NO_ERROR: how many of the bytes read_buf handed over lie after
+  // the end marker's last byte. The stream's length is the bytes handed over
+  // minus these.
+  unsigned unread;
+  // After CMP_BAD_DATA: the stream ended (read_buf gave no more) before its
+  // end marker; false when the data itself is damaged.
+  bool input_short;
+};
+ExplodeEnd explode_end(const char* work_buf);
+
 }  // namespace dcl

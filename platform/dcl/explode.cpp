@@ -34,6 +34,8 @@ struct ExplodeState {
   unsigned in_pos;     // next unread byte of in[]
   unsigned in_len;     // bytes in in[]
   bool in_ended;       // read_buf reported the end
+  unsigned unread;     // after the end marker: bytes of the last input block not used
+  bool input_short;    // the stream needed more input than read_buf gave
   unsigned out_pos;    // next byte to write in out[]
   unsigned out_start;  // first byte of out[] that belongs to the output
   uint8_t in[IN_SIZE + 8];
@@ -152,7 +154,10 @@ constexpr auto LENGTH_ENTRIES = make_length_entries();
 unsigned run(ExplodeState& s) {
   int mode = header_byte(s);
   int code = header_byte(s);
-  if (mode < 0 || code < 0) return CMP_BAD_DATA;
+  if (mode < 0 || code < 0) {
+    s.input_short = true;
+    return CMP_BAD_DATA;
+  }
   if (mode != static_cast<int>(CMP_BINARY)) return CMP_INVALID_MODE;
   if (code < 4 || code > 6) return CMP_INVALID_DICTSIZE;
   const unsigned k = static_cast<unsigned>(code);
@@ -182,8 +187,14 @@ unsigned run(ExplodeState& s) {
       ip = s.in_pos;
       il = s.in_len;
     }
+    // The bit buffer holds fewer bits than a symbol only once the input has
+    // ended (refill tops it up to 56 otherwise): a symbol cut off there is a
+    // stream cut short, not a damaged one.
     if ((bb & 1) == 0) {  // literal: flag and 8 bits
-      if (bc < 9) return CMP_BAD_DATA;
+      if (bc < 9) {
+        s.input_short = true;
+        return CMP_BAD_DATA;
+      }
       out[op++] = static_cast<uint8_t>(bb >> 1);
       bb >>= 9;
       bc -= 9;
@@ -198,7 +209,13 @@ unsigned run(ExplodeState& s) {
       const unsigned len = le.base + static_cast<unsigned>((bb >> used) & ((1u << le.extra) - 1));
       used += le.extra;
       if (len == END_LENGTH) {
-        if (used > bc) return CMP_BAD_DATA;
+        if (used > bc) {
+          s.input_short = true;
+          return CMP_BAD_DATA;
+        }
+        // What is left in the bit buffer past the marker's last byte, and
+        // the rest of the block, came after the stream.
+        s.unread = (bc - used) / 8 + (il - ip);
         break;
       }
       const Decoded dc = DISTANCE_DECODE.at[(bb >> used) & 0xff];
@@ -211,7 +228,10 @@ unsigned run(ExplodeState& s) {
         distance = (static_cast<unsigned>(dc.symbol) << k) + static_cast<unsigned>((bb >> used) & k_mask) + 1;
         used += k;
       }
-      if (used > bc) return CMP_BAD_DATA;
+      if (used > bc) {
+        s.input_short = true;
+        return CMP_BAD_DATA;
+      }
       if (distance > op - start) return CMP_BAD_DATA;
       bb >>= used;
       bc -= used;
@@ -243,8 +263,15 @@ unsigned explode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* par
   s.bitcount = 0;
   s.in_pos = s.in_len = 0;
   s.in_ended = false;
+  s.unread = 0;
+  s.input_short = false;
   s.out_pos = s.out_start = detail::HISTORY;
   return detail::run(s);
+}
+
+ExplodeEnd explode_end(const char* work_buf) {
+  const detail::ExplodeState& s = *detail::place_state(const_cast<char*>(work_buf));
+  return ExplodeEnd{s.unread, s.input_short};
 }
 
 }  // namespace dcl

@@ -52,6 +52,8 @@ struct Result {
   unsigned code;
   Bytes out;
   size_t largest_write;
+  size_t fed = 0;          // input bytes handed to the library
+  dcl::ExplodeEnd end{};   // explode only
 };
 
 inline Result implode_bytes(const Bytes& in, unsigned dsize = 1024, std::vector<unsigned> slices = {},
@@ -70,7 +72,7 @@ inline Result explode_bytes(const Bytes& in, std::vector<unsigned> slices = {}) 
   f.data = &in;
   f.slices = std::move(slices);
   unsigned code = dcl::explode(feed_read, feed_write, work.data(), &f);
-  return {code, std::move(f.out), f.largest_write};
+  return {code, std::move(f.out), f.largest_write, f.pos, dcl::explode_end(work.data())};
 }
 
 // ---- streams built bit by bit ----

@@ -40,6 +40,7 @@ TEST(DclBadData, TruncationAtEveryByte) {
     for (const auto& slices : std::vector<std::vector<unsigned>>{{}, {1}}) {
       Result r = explode_bytes(head, slices);
       EXPECT_EQ(r.code, dcl::CMP_BAD_DATA) << "cut at " << cut;
+      EXPECT_TRUE(r.end.input_short) << "cut at " << cut;
       EXPECT_TRUE(is_prefix(r.out, data)) << "cut at " << cut;
     }
   }
@@ -53,7 +54,9 @@ TEST(DclBadData, TruncationInsideTheEndMarker) {
   Bytes s = b.bytes();
   EXPECT_EQ(explode_bytes(s).code, dcl::CMP_NO_ERROR);
   s.pop_back();
-  EXPECT_EQ(explode_bytes(s).code, dcl::CMP_BAD_DATA);
+  Result r = explode_bytes(s);
+  EXPECT_EQ(r.code, dcl::CMP_BAD_DATA);
+  EXPECT_TRUE(r.end.input_short);
 }
 
 TEST(DclBadData, CopyReachingBeforeTheOutput) {
@@ -74,21 +77,30 @@ TEST(DclBadData, CopyReachingBeforeTheOutput) {
     for (unsigned i = 0; i < c.literals; ++i) put_literal(b, static_cast<uint8_t>(i));
     put_copy(b, c.len, c.distance, 4);
     put_end(b);
-    EXPECT_EQ(explode_bytes(b.bytes()).code, c.result)
-        << c.literals << " literals, copy " << c.len << " at " << c.distance;
+    Result r = explode_bytes(b.bytes());
+    EXPECT_EQ(r.code, c.result) << c.literals << " literals, copy " << c.len << " at " << c.distance;
+    EXPECT_FALSE(r.end.input_short) << "damaged, not cut short";
     EXPECT_EQ(slow_explode(b.bytes()).code, c.result);
   }
 }
 
-TEST(DclBadData, BytesAfterTheEndMarkerAreIgnored) {
-  const Bytes data = binary_bytes(20000, 4);
-  Bytes stream = implode_bytes(data).out;
-  const Bytes garbage = random_bytes(5000, 5);
-  stream.insert(stream.end(), garbage.begin(), garbage.end());
-  for (const auto& slices : std::vector<std::vector<unsigned>>{{}, {1}, {3, 1000}}) {
-    Result r = explode_bytes(stream, slices);
-    EXPECT_EQ(r.code, dcl::CMP_NO_ERROR);
-    EXPECT_TRUE(r.out == data);
+TEST(DclBadData, BytesAfterTheEndMarkerAreIgnoredAndCounted) {
+  // explode_end tells where the stream ended within what was handed over,
+  // whatever the slices and however much follows it.
+  for (size_t size : {size_t{0}, size_t{1}, size_t{20000}}) {
+    const Bytes data = binary_bytes(size, 4);
+    const Bytes stream = implode_bytes(data).out;
+    for (size_t extra : {size_t{0}, size_t{1}, size_t{7}, size_t{5000}}) {
+      Bytes file = stream;
+      const Bytes garbage = random_bytes(extra, 5);
+      file.insert(file.end(), garbage.begin(), garbage.end());
+      for (const auto& slices : std::vector<std::vector<unsigned>>{{}, {1}, {3, 1000}}) {
+        Result r = explode_bytes(file, slices);
+        EXPECT_EQ(r.code, dcl::CMP_NO_ERROR);
+        EXPECT_TRUE(r.out == data);
+        EXPECT_EQ(r.fed - r.end.unread, stream.size()) << size << " bytes, " << extra << " after";
+      }
+    }
   }
 }
 
