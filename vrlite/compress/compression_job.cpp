@@ -214,7 +214,8 @@ unsigned read_callback(char* buffer, unsigned* size, void*) {
     int got = dos::_read(job.input, job.in_buffer, JOB_BUFFER_SIZE);
     if (got < 0) {
       job.aborted = 1;
-      job::tell_with_path(statusWindow, STR_FILE_ERROR_READING, job.source_path, nullptr, MB_OK);
+      job.input_error = dos::_doserrno;
+      if (job.sink == nullptr) job::tell_with_path(statusWindow, STR_FILE_ERROR_READING, job.source_path, nullptr, MB_OK);
       return 0;
     }
     job.in_remaining = static_cast<std::uint16_t>(got);
@@ -232,10 +233,10 @@ unsigned read_callback(char* buffer, unsigned* size, void*) {
     // The end of a fragment: the stream goes on on the next diskette.
     if (job.input != -1) dos::_close(job.input);
     job.input = -1;
-    if (open_next_fragment(job.source_path, job.dest_path, job.split_index, job.split_start_disk,
-                           job.times.modification) == FRAGMENT_CONTINUE) {
-      return read_callback(buffer, size, nullptr);
-    }
+    int next = job.next_fragment != nullptr ? job.next_fragment(job.fragment_param)
+                                            : open_next_fragment(job.source_path, job.dest_path, job.split_index,
+                                                                 job.split_start_disk, job.times.modification);
+    if (next == FRAGMENT_CONTINUE) return read_callback(buffer, size, nullptr);
     job.split_input = 0;
     return 0;
   }
@@ -269,6 +270,10 @@ void write_callback(char* buffer, unsigned* size, void*) {
 
 int flush_output() {
   CompressionJob& job = compressionJob;
+  if (job.sink != nullptr) {
+    job.sink(job.out_buffer, job.out_position, job.sink_param);
+    return 1;
+  }
   unsigned written = 0;
   while (written < job.out_position) {
     int count = dos::_write(job.output, job.out_buffer + written, job.out_position - written);

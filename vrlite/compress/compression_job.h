@@ -24,6 +24,14 @@ inline constexpr unsigned DECOMPRESS_WORK_SIZE = 12574;
 inline constexpr short COMPRESSING = 0;
 inline constexpr short DECOMPRESSING = 1;
 
+// Where the decoded bytes of a stream that is only being checked go, instead
+// of a file: each buffer of output in turn. Nothing is written anywhere.
+using OutputSink = void (*)(const char* bytes, unsigned count, void* param);
+// How a checked stream's input goes on at the end of a fragment, instead of
+// asking the user for the next diskette: FRAGMENT_CONTINUE with the next
+// fragment open as the job's input, or FRAGMENT_STOP.
+using NextFragment = int (*)(void* param);
+
 // Stamps as DOS date and time words in one number (date << 16 | time).
 struct JobTimes {
   std::uint32_t access;
@@ -60,6 +68,15 @@ struct CompressionJob {
   short split_input;        // the input goes on on further diskettes (decompressing)
   short split_index;        // the file's entry in the split table
   short split_start_disk;   // the diskette holding the first fragment
+
+  // Checking a stream (check_compressed_file): the output goes to the sink,
+  // the next fragment comes from next_fragment, and a failure is recorded
+  // here instead of being told in a message box.
+  OutputSink sink;
+  void* sink_param;
+  NextFragment next_fragment;
+  void* fragment_param;
+  int input_error;          // the DOS error of a read of the input that failed, else 0
 };
 
 extern CompressionJob compressionJob;
@@ -133,3 +150,39 @@ int prompt_for_disk(HWND owner, short disk_number, char drive);
 // Rewrites the marker of the diskette in drive with only the first slot of the
 // split table. 1, or 0 when the diskette has no marker.
 int rewrite_marker(char drive);
+
+// What take_next_fragment found on the diskette now in the drive.
+inline constexpr int NEXT_FRAGMENT_OPEN = 1;        // open as the job's input
+inline constexpr int NEXT_FRAGMENT_NOT_LISTED = 2;  // the marker's first entry is not this file begun on first_disk
+inline constexpr int NEXT_FRAGMENT_UNREADABLE = 3;  // listed, but cannot be opened (*error: the DOS error)
+inline constexpr int NEXT_FRAGMENT_STALE = 4;       // stamped later than the first fragment: a newer backup's
+
+// The fragment of source_path on the diskette now in its drive, as the file's
+// next fragment: reads that diskette's split table (the file is then its
+// entry 0), checks that its first entry is the file begun on first_disk and
+// opens it as the job's input, unless its stamp is later than first_time.
+// Changes nothing on the diskette; open_next_fragment acts on what it finds.
+int take_next_fragment(const char* source_path, short first_disk, std::uint32_t first_time, int* error);
+
+// ---------------------------------------------------------------------------
+// Checking a compressed file without restoring it.
+
+struct StreamCheck {
+  bool opened;               // the file could be opened and the buffers taken
+  unsigned result;           // explode's: dcl::CMP_NO_ERROR when the stream decoded to its end marker
+  bool cut_short;            // not decoded: the input ended before the end marker
+  int read_error;            // not decoded: a read of the input failed with this DOS error
+  std::uint32_t decoded;     // bytes the stream decoded to (up to where it failed)
+  // Decoded: bytes of the fragment being read when the end marker came
+  // that follow it (0 in a file as the writer leaves it).
+  std::uint32_t after_end;
+};
+
+// Decodes the compressed file source_path with our explode as
+// decompress_file would, through the same callbacks, handing the output to
+// sink instead of a target. split, split_index: as for decompress_file; at the
+// end of each fragment next_fragment (with fragment_param) opens the next one.
+// Reads only: no file, marker, stamp or attribute is changed, and no message
+// is shown.
+StreamCheck check_compressed_file(const char* source_path, short split_index, short split, OutputSink sink,
+                                  void* sink_param, NextFragment next_fragment, void* fragment_param);

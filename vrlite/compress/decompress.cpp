@@ -1,6 +1,8 @@
 // decompress_file: a compressed file of a backup back into its target, across
-// the diskettes of its fragments; and the steps of a change of diskette that
-// the restore's plain fragmented copies take too.
+// the diskettes of its fragments; the steps of a change of diskette that the
+// restore's plain fragmented copies take too; and check_compressed_file, the
+// same decoding with the output handed to a sink, for a check of a backup
+// that never writes.
 #include <cstdio>
 #include <cstring>
 
@@ -68,10 +70,10 @@ void tell_fragment_missing(const char* source_path, int error) {
   job::tell(GetFocus(), text, caption, MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION);
 }
 
-}  // namespace
-
-int decompress_file(const char* source_path, const char* dest_path, unsigned attributes, short split_index,
-                    short split) {
+// The job's state at the start of a decompression, or of a check of a stream
+// (sink set).
+void begin_decompression(const char* source_path, const char* dest_path, short split_index, short split,
+                         OutputSink sink, void* sink_param, NextFragment next_fragment, void* fragment_param) {
   CompressionJob& job = compressionJob;
   job.restored_bytes = 0;
   job.mode = DECOMPRESSING;
@@ -84,6 +86,19 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
   job.split_index = split_index;
   job.split_input = split;
   if (split) job.split_start_disk = splitTable.slot[split_index & 1].firstDisk;
+  job.sink = sink;
+  job.sink_param = sink_param;
+  job.next_fragment = next_fragment;
+  job.fragment_param = fragment_param;
+  job.input_error = 0;
+}
+
+}  // namespace
+
+int decompress_file(const char* source_path, const char* dest_path, unsigned attributes, short split_index,
+                    short split) {
+  CompressionJob& job = compressionJob;
+  begin_decompression(source_path, dest_path, split_index, split, nullptr, nullptr, nullptr, nullptr);
 
   if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. ") != 1) return -1;
   if (job::take_buffers(DECOMPRESS_WORK_SIZE) != 1) {
@@ -139,32 +154,88 @@ int open_next_fragment(const char* source_path, const char* dest_path, short ind
     cancelFlag = 0;
   }
 
+  int error = 0;
+  switch (take_next_fragment(source_path, first_disk, first_time, &error)) {
+    case NEXT_FRAGMENT_OPEN:
+      return FRAGMENT_CONTINUE;
+    case NEXT_FRAGMENT_UNREADABLE:
+      tell_fragment_missing(source_path, error);
+      return give_up();
+    case NEXT_FRAGMENT_STALE:
+      // A newer backup wrote this fragment: its entry here is stale.
+      splitTable.slot[0] = splitTable.slot[1];
+      splitTable.slot[1] = SplitEntry{};
+      rewrite_marker(drive);
+      return give_up();
+    default:
+      return give_up();
+  }
+}
+
+int take_next_fragment(const char* source_path, short first_disk, std::uint32_t first_time, int* error) {
+  CompressionJob& job = compressionJob;
+  char drive = job::drive_letter(source_path);
   read_split_table(drive);
   job.split_index = 0;  // a continuation is always the first entry of its diskette
   const SplitEntry& entry = splitTable.slot[0];
-  if (std::strcmp(entry.name, source_path + 2) != 0 || entry.firstDisk != first_disk) return give_up();
+  if (std::strlen(source_path) < 2 || std::strcmp(entry.name, source_path + 2) != 0 || entry.firstDisk != first_disk)
+    return NEXT_FRAGMENT_NOT_LISTED;
 
   UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
   job.input = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
   if (job.input == -1) {
-    int error = dos::_doserrno;
+    *error = dos::_doserrno;
     SetErrorMode(previous_mode);
-    tell_fragment_missing(source_path, error);
-    return give_up();
+    return NEXT_FRAGMENT_UNREADABLE;
   }
-  if (open_file_stamp(job.input) <= first_time) {
-    SetErrorMode(previous_mode);
+  std::uint32_t stamp = open_file_stamp(job.input);
+  SetErrorMode(previous_mode);
+  if (stamp <= first_time) {
     job.in_remaining = 0;
-    return FRAGMENT_CONTINUE;
+    return NEXT_FRAGMENT_OPEN;
   }
-  // A newer backup wrote this fragment: its entry here is stale.
-  splitTable.slot[0] = splitTable.slot[1];
-  splitTable.slot[1] = SplitEntry{};
-  rewrite_marker(drive);
   dos::_close(job.input);
   job.input = -1;
+  return NEXT_FRAGMENT_STALE;
+}
+
+StreamCheck check_compressed_file(const char* source_path, short split_index, short split, OutputSink sink,
+                                  void* sink_param, NextFragment next_fragment, void* fragment_param) {
+  CompressionJob& job = compressionJob;
+  StreamCheck check{};
+  begin_decompression(source_path, "", split_index, split, sink, sink_param, next_fragment, fragment_param);
+  UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  job.input = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
   SetErrorMode(previous_mode);
-  return give_up();
+  if (job.input == -1) {
+    check.read_error = dos::_doserrno;
+  } else if (job::take_buffers(DECOMPRESS_WORK_SIZE) == 1) {
+    check.opened = true;
+    job.out_position = 0;
+    dos::_lseek(job.input, SIGNATURE_SIZE, 0);
+    check.result = dcl::explode(read_callback, write_callback, job.work_area, nullptr);
+    dcl::ExplodeEnd end = dcl::explode_end(job.work_area);
+    check.read_error = job.input_error;
+    check.cut_short = check.result == dcl::CMP_BAD_DATA && end.input_short && job.input_error == 0;
+    if (check.result == dcl::CMP_NO_ERROR && !job.aborted) {
+      flush_output();
+      // What the library was handed but did not need, what it was not yet
+      // handed of the buffer, and the rest of the fragment.
+      std::uint32_t after = end.unread + job.in_remaining;
+      if (job.input != -1) {
+        long at = dos::_lseek(job.input, 0, SEEK_CUR);
+        long size = dos::_lseek(job.input, 0, SEEK_END);
+        if (at >= 0 && size > at) after += static_cast<std::uint32_t>(size - at);
+      }
+      check.after_end = after;
+    }
+    check.decoded = job.restored_bytes;
+    free_job_buffers();
+  }
+  job::close_files();
+  job.sink = nullptr;
+  job.next_fragment = nullptr;
+  return check;
 }
 
 int prompt_for_disk(HWND owner, short disk_number, char drive) {
