@@ -1,11 +1,12 @@
-// Browser test of the installer as a person uses it: install starts with the
-// first distribution diskette in A:, a destination is typed, the second
-// diskette goes in from the drive tray when asked, the group appears in
-// Program Manager, and a double click on its item shows vrlite's main window.
+// Browser test of the installer as a person uses it, found by role and name:
+// install starts with the first distribution diskette in A:, a destination
+// is typed, the second diskette goes in from the drive tray when asked, the
+// group appears in Program Manager, and a double click on its item shows
+// vrlite's main window.
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  addressPattern, assert, build, clickAt, endWithin, makeMachine, startProgram, suite, test, topWindow, waitFor,
+  addressPattern, assert, build, endWithin, makeMachine, startProgram, suite, test, waitFor,
 } from './lib.mjs';
 
 // VR_SHOTS=folder keeps a screenshot of each step there.
@@ -24,44 +25,50 @@ await suite(async ({ browser }) => {
   });
   if (!program) return;
   const page = await browser.newPage();
-  const setup = topWindow('Vorlane Lite Setup');
 
   await test('the destination dialog takes a directory typed into it', async () => {
     await page.goto(program.address);
-    await page.waitForSelector(`${setup} .child[data-id="200"][data-text="C:\\\\VRLITE"]`, { timeout: 10000 });
+    const setup = page.getByRole('dialog', { name: 'Vorlane Lite Setup' });
+    const field = setup.getByRole('textbox');
+    await field.waitFor({ timeout: 10000 });
+    await waitFor(page, () => [...document.querySelectorAll('[role="textbox"]')]
+      .some((e) => e.dataset.text === 'C:\\VRLITE'));
     await shot(page, '1-destination');
-    await clickAt(page, `${setup} .child[data-id="200"]`);
+    await field.click();
     await page.keyboard.press('End');
     for (let i = 0; i < 'VRLITE'.length; i += 1) await page.keyboard.press('Backspace');
-    await page.keyboard.type('vorlane');
-    await page.waitForSelector(`${setup} .child[data-id="200"][data-text="C:\\\\VORLANE"]`, { timeout: 10000 });
-    await clickAt(page, `${setup} .child[data-text="&Continue"]`);
+    await page.keyboard.type('vorlane');  // the field makes it upper case
+    await waitFor(page, () => [...document.querySelectorAll('[role="textbox"]')]
+      .some((e) => e.dataset.text === 'C:\\VORLANE'));
+    await setup.getByRole('button', { name: 'Continue' }).click();
   });
 
-  const disk = topWindow('Setup needs the following disk');
   await test('the second diskette is asked for and goes in from the drive tray', async () => {
-    await page.waitForSelector(`${disk} .child[data-id="12"][data-text="Vorlane Lite Disk 2 - Help"]`, { timeout: 15000 });
+    const disk = page.getByRole('dialog', { name: 'Setup needs the following disk' });
+    await disk.getByText('Vorlane Lite Disk 2 - Help').waitFor({ timeout: 15000 });
     await shot(page, '2-second-disk');
-    const drive = '#tray .drive[data-drive="A"]';
-    await page.locator(`${drive} select[data-choice="image"]`).selectOption('DISK2.IMG');
-    await page.locator(`${drive} button[data-action="insert"]`).click();
-    await waitFor(page, (sel) => (document.querySelector(`${sel} .medium`)?.dataset.medium || '').includes('DISK2'), drive);
-    await clickAt(page, `${disk} .child[data-text="OK"]`);
+    const tray = page.getByRole('complementary', { name: 'drive tray' });
+    await tray.getByRole('combobox', { name: 'Image to insert in A:' }).selectOption('DISK2.IMG');
+    await tray.getByRole('button', { name: 'Insert' }).click();
+    await tray.getByText('DISK2.IMG', { exact: false }).first().waitFor({ timeout: 10000 });
+    await waitFor(page, () => (document.querySelector('#tray .drive[data-drive="A"] .medium')?.dataset.medium || '')
+      .includes('DISK2'));
+    await disk.getByRole('button', { name: 'OK' }).click();
   });
 
-  const progman = topWindow('Program Manager');
-  const group = `${progman} .child[data-text="Vorlane"]`;
+  const progman = page.getByRole('region', { name: 'Program Manager' });
+  const group = progman.getByRole('img', { name: 'Vorlane', exact: true });
   await test('the group appears in Program Manager with its item', async () => {
-    await page.waitForSelector(group, { timeout: 15000 });
-    await waitFor(page, (sel) => [...document.querySelectorAll(`${sel} canvas`)]
-      .some((c) => (c.dataset.text || '').includes('Vorlane Lite')), group);
+    await group.waitFor({ timeout: 15000 });
+    await waitFor(page, () => [...document.querySelectorAll('canvas')]
+      .some((c) => (c.dataset.text || '').includes('Vorlane Lite')));
     await shot(page, '3-program-manager');
     assert(fs.existsSync(path.join(machine.folder, 'c', 'VORLANE', 'VRLITE.EXE')), 'VRLITE.EXE in C:\\VORLANE');
   });
 
   let vrlite;
   await test('a double click on the item shows the main window of vrlite', async () => {
-    const box = await page.locator(group).first().boundingBox();
+    const box = await group.boundingBox();
     // The first item's icon, below the group's title band.
     await page.mouse.dblclick(box.x + 46, box.y + 40);
     // vrlite starts in a process of its own and prints the address of its page.
@@ -71,19 +78,18 @@ await suite(async ({ browser }) => {
     assert(addresses.length >= 2, `no page of vrlite: ${program.output()}`);
     vrlite = await browser.newPage();
     await vrlite.goto(addresses[1]);
-    await vrlite.waitForSelector(topWindow('Vorlane Lite'), { timeout: 10000 });
-    await waitFor(vrlite, (sel) => [...document.querySelectorAll(`${sel} canvas.picture`)]
-      .some((c) => (c.dataset.text || '').includes('LAST BACKUP')), topWindow('Vorlane Lite'));
+    const main = vrlite.getByRole('region', { name: 'Vorlane Lite' });
+    await main.getByRole('button', { name: 'Backup', exact: true }).waitFor({ timeout: 10000 });
     await shot(vrlite, '4-vrlite');
   });
 
   await test('closing vrlite and Program Manager ends the installer', async () => {
     assert(vrlite, 'vrlite has a page');
-    await clickAt(vrlite, `${topWindow('Vorlane Lite')} .menubar .item[data-menu="Utilities"]`);
-    await clickAt(vrlite, '.dropdown .mi[data-menu="Exit..."]');
-    await page.waitForTimeout(200);
-    await clickAt(page, `${progman} .menubar .item[data-menu="File"]`);
-    await clickAt(page, '.dropdown .mi[data-menu="Exit"]');
+    const main = vrlite.getByRole('region', { name: 'Vorlane Lite' });
+    await main.getByRole('menubar').getByRole('menuitem', { name: 'Utilities' }).click();
+    await vrlite.getByRole('menu', { name: 'Utilities' }).getByRole('menuitem', { name: 'Exit...' }).click();
+    await progman.getByRole('menubar').getByRole('menuitem', { name: 'File' }).click();
+    await page.getByRole('menu', { name: 'File' }).getByRole('menuitem', { name: 'Exit' }).click();
     const code = await endWithin(program, 15000);
     assert(code === 1, `install ended with ${code}: ${program.output()}`);
     assert(/vrlite ended with exit code 0/.test(program.output()), program.output());
