@@ -1,6 +1,7 @@
-// Mounts arbitrary bytes as a FAT image in memory and works on it: lists the
-// tree, reads every file, then creates, writes, renames and deletes files and
-// a directory. Nothing may crash, hang or reach outside the image.
+// Checks arbitrary bytes as a FAT image in memory, mounts them and works on
+// them: lists the tree, reads every file, then creates, writes, renames and
+// deletes files and a directory. Nothing may crash, hang or reach outside the
+// image.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -44,6 +45,10 @@ void walk(Drive& d, const Components& dir, int depth, int& budget) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;
   auto image = std::make_shared<std::vector<std::uint8_t>>(data, data + size);
+  // The consistency check reads whatever the image holds and changes none of it.
+  std::vector<std::string> findings;
+  dos::fat::check_image_memory(image, findings);
+  if (image->size() != size || (size != 0 && std::memcmp(image->data(), data, size) != 0)) __builtin_trap();
   std::shared_ptr<Drive> d;
   if (dos::fat::open_volume_memory(image, dos::detail::DriveKind::removable, false, d) != 0) return 0;
   d->check_ready();

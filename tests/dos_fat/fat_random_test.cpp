@@ -208,6 +208,10 @@ void run_sequence(unsigned seed, dos::fat::Format format, int steps) {
     }
     if (step % 25 == 24 || step == steps - 1) {
       ASSERT_TRUE(fsck_clean(img));
+      // Our own check agrees with fsck.fat.
+      std::vector<std::string> findings;
+      ASSERT_EQ(dos::fat::check_image(img, findings), 0);
+      ASSERT_TRUE(findings.empty()) << findings.front();
       d.reset();
       d = open_image(img);
       check_against_model(*d, m);

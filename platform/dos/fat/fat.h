@@ -49,6 +49,19 @@ int open_volume(const std::string& host_path, dos::detail::DriveKind kind, bool 
 int open_volume_memory(std::shared_ptr<std::vector<std::uint8_t>> image, dos::detail::DriveKind kind,
                        bool read_only, std::shared_ptr<dos::detail::Drive>& out);
 
+// Checks the file system of an image as a careful checker would, reading it
+// only: the copies of the FAT agree; every chain stays on the volume, meets
+// no free or bad cluster, does not come back on itself, shares no cluster
+// with another and is as long as its file's size needs; no cluster is
+// allocated to no chain; every subdirectory begins with its "." and ".."
+// entries; every name is a valid DOS name, once in its directory. Each
+// finding is one sentence naming the path it concerns ("\DATA\F.BIN: ...");
+// none means the volume is clean. 0; ERROR_NOT_DOS_DISK when the image holds
+// no FAT12/16 volume; ERROR_FILE_NOT_FOUND or ERROR_ACCESS_DENIED when it
+// cannot be opened.
+int check_image(const std::string& host_path, std::vector<std::string>& findings);
+int check_image_memory(std::shared_ptr<std::vector<std::uint8_t>> image, std::vector<std::string>& findings);
+
 // For a program about to end that leaves the rest of its teardown to the
 // system, and may end without exit handlers: sets the modification time of
 // every image written through its memory mapping since its last stamp (done
