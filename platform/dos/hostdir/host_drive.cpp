@@ -533,9 +533,28 @@ class HostDrive final : public dos::detail::Drive {
     return true;
   }
 
+  // The directory that the first `count` components of a plain path (see
+  // plain_path) name, opened with one call that resolves them all: the kernel
+  // keeps the look-up inside the folder and refuses any link on the way, so
+  // what opens is a real directory of the names asked for, which is what the
+  // look-up component by component would find. False when that call fails
+  // (a component that is missing, a link, another kind of file): the full
+  // look-up then decides.
+  bool plain_directory_of(const Components& path, std::size_t count, std::string* dir, struct stat* st) {
+    std::string relative;
+    if (count == 0 || !detail::can_open_beneath() || !plain_path(path, count, &relative)) return false;
+    int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_PATH | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool found = ::fstat(fd, st) == 0 && S_ISDIR(st->st_mode);
+    ::close(fd);
+    if (found) *dir = join(shared_->root, relative);
+    return found;
+  }
+
   // Resolves the first `count` components of `path` as directories: 0 with the
   // canonical host directory and its stat, or 3.
   int directory_of(const Components& path, std::size_t count, std::string* dir, struct stat* st) {
+    if (plain_directory_of(path, count, dir, st)) return 0;
     *dir = shared_->root;
     int fd = shared_->root_dir.fd;
     if ((fd >= 0 ? ::fstat(fd, st) : ::stat(dir->c_str(), st)) != 0) return dos::ERROR_PATH_NOT_FOUND;
