@@ -241,6 +241,9 @@ Next copy_file_plain(const Level& level, FileAtHand& file, std::uint32_t dest_si
     return copy_failed(file, dest);
   }
 
+  // The copy takes the source's stamp before it is closed (the stamp is kept
+  // on closing), so that the file need not be looked up again by path.
+  bool stamped = dos::_dos_setftime(dest, file.date, file.time) == 0;
   // The last bytes reach the medium when the file is closed: a close that
   // fails leaves no complete copy, and the source keeps its mark.
   if (dos::_close(dest) != 0) {
@@ -254,12 +257,13 @@ Next copy_file_plain(const Level& level, FileAtHand& file, std::uint32_t dest_si
   count_file(file.dest.c_str());
   close_source(file);
   if (cancelFlag == 0) {
-    if (dos::set_file_stamp(file.dest.c_str(), file.date, file.time) != 0) {
+    if (!stamped) {
       std::snprintf(text_buffer, sizeof text_buffer, "%s", load_string(STR_STAMP_ERROR, 0));
       box(GetFocus(), nullptr, MB_OK | MB_TASKMODAL);
     }
     mark_backed_up(file);
-    set_attributes(file.dest.c_str(), file.attributes);
+    // A file made anew has the archive bit and nothing else already.
+    if (file.attributes != dos::_A_ARCH) set_attributes(file.dest.c_str(), file.attributes);
   }
   return Next::entry;
 }
