@@ -231,10 +231,10 @@ TEST(AppMainWindow, CommandsLeaveTheWindowRunning) {
   vrtest::RunResult r = run(
       "window \"Vorlane Lite\"\n"
       "click 172\nwindow \"Backup Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
-      "click 140\nclick 176\n"
+      "click 140\nwindow \"Restore Utility\"\nclick 15\nwindow \"Vorlane Lite\"\nclick 176\n"
       "click 170\nwindow \"Purge Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
       "menu 172\nwindow \"Backup Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
-      "menu 140\n"
+      "menu 140\nwindow \"Restore Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
       "menu 170\nwindow \"Purge Utility\"\nclick 15\nwindow \"Vorlane Lite\"\n"
       "menu 176\n"
       "window \"Vorlane Lite\"\n"

@@ -3,6 +3,7 @@
 #include "vrlite/backup/backup.h"
 #include "vrlite/purge/purge_dialog.h"
 #include "vrlite/resources/vrlite_ids.h"
+#include "vrlite/restore/restore.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ struct UtilityCommand {
 
 const UtilityCommand utilityCommands[] = {
     {IDM_BACKUP, open_backup_dialog, true},  // VRSTRTBU with START_BU
-    {IDM_RESTORE, nullptr, false},  // RESTORE with RESTORE
-    {IDM_PURGE, open_purge_dialog, false},  // VRPURGE with VRPURGE
+    {IDM_RESTORE, open_restore, false},      // RESTORE with RESTORE
+    {IDM_PURGE, open_purge_dialog, false},   // VRPURGE with VRPURGE
     {IDM_MOVE, nullptr, false},     // VRMOVE with MOVE
 };
 

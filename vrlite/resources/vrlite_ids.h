@@ -185,3 +185,39 @@
 #define IDC_PU_HELP 110
 #define IDC_PU_PREVIEW 417
 
+// RESTORE: the Restore Utility dialog. The configurations of the last backup
+// and its destination above the marker 957 (the short form); the
+// user-defined source, target and their check box below it.
+#define IDC_REST_CONFIGS 315
+#define IDC_REST_SELECTED 336
+#define IDC_REST_SOURCE 341
+#define IDC_REST_MARKER 957
+#define IDC_REST_USER_SOURCE 347
+#define IDC_REST_USER_TARGET 348
+#define IDC_REST_BROWSE_SOURCE 322
+#define IDC_REST_BROWSE_TARGET 346
+#define IDC_REST_SUBDIRS 329
+#define IDC_REST_START 10
+#define IDC_REST_SELECT_ALL 25
+#define IDC_REST_UNSELECT_ALL 50
+#define IDC_REST_USER_DEFINED 55
+#define IDC_REST_HELP 110
+
+// DISPLAYREST: the Restore Status window.
+#define IDC_RS_FROM 755
+#define IDC_RS_TO 760
+#define IDC_RS_ACTIVITY 775
+#define IDC_RS_PATH 765
+#define IDC_RS_SECOND 780
+#define IDC_RS_OTHER_PATH 770
+#define IDC_RS_SIZE 338
+#define IDC_RS_BYTES 342
+#define IDC_RS_FILES 343
+#define IDC_RS_TOTAL 349
+#define IDC_RS_LIST 354
+
+// VRRESTCMPLTE: the completion of a restore or a move.
+#define IDC_RC_FILES 411
+#define IDC_RC_BYTES 412
+#define IDC_RC_BYTES_LABEL 106
+#define IDC_RC_OK 20
