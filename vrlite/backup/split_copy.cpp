@@ -82,13 +82,7 @@ int create_dest(const char* path) {
 
 // The missing directories of the destination, made after the source's.
 bool make_directories(const SplitCopy& copy) {
-  PathText directory;
-  PathText source_directory;
-  directory.copy(copy.dest_path);
-  source_directory.copy(copy.source_path);
-  cut_after_last_backslash(directory.chars);
-  cut_after_last_backslash(source_directory.chars);
-  return create_directory_chain(directory.c_str(), source_directory.c_str()) != 0;
+  return create_directories_for(copy.dest_path, copy.source_path) != 0;
 }
 
 // A fragment is complete: it gets the source's stamp and attributes.

@@ -322,13 +322,7 @@ int open_output_file(HWND owner, const char* dest_path, const char* source_path,
     job::tell_not_ready(owner, STR_DESTINATION_LABEL, letter);
     return -1;
   }
-  PathText directory;
-  PathText source_directory;
-  directory.copy(dest_path);
-  source_directory.copy(source_path);
-  cut_after_last_backslash(directory.chars);
-  cut_after_last_backslash(source_directory.chars);
-  if (!create_directory_chain(directory.c_str(), source_directory.c_str())) {
+  if (!create_directories_for(dest_path, source_path)) {
     SetErrorMode(previous_mode);
     return -1;
   }

@@ -106,6 +106,15 @@ int create_directory_chain(const char* destination, const char* source) {
   return make_chain(target, counterpart);
 }
 
+int create_directories_for(const char* file_path, const char* source_file_path) {
+  char directory[PATH_BUFFER];
+  char source_directory[PATH_BUFFER];
+  if (!copy_path(directory, file_path) || !copy_path(source_directory, source_file_path)) return 0;
+  cut_after_last_backslash(directory);
+  cut_after_last_backslash(source_directory);
+  return create_directory_chain(directory, source_directory);
+}
+
 int cut_after_last_backslash(char* path) {
   int length = static_cast<int>(std::strlen(path));
   char* last = std::strrchr(path, '\\');

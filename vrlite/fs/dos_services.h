@@ -33,6 +33,11 @@ int set_attributes(const char* path, unsigned attributes);
 // a drive root; an existing destination keeps its attributes.
 int create_directory_chain(const char* destination, const char* source);
 
+// create_directory_chain for the directories of two files: the directory
+// that file_path is in, made after the one source_file_path is in ("C:\A\B\X"
+// and "A:\B\X" make C:\A\B after A:\B). 1 or 0 as create_directory_chain.
+int create_directories_for(const char* file_path, const char* source_file_path);
+
 // Removes everything after the last backslash of path, the backslash itself
 // staying ("C:\DIR\FILE.TXT" becomes "C:\DIR\"); a path ending with a
 // backslash, or holding none, is left as it is. Returns the length of the

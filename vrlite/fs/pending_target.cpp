@@ -15,10 +15,7 @@ constexpr unsigned NAME_TRIES = 4096;
 // "C:\DATA\BIG.DAT"); "C:" for a bare "C:NAME"; empty for a bare name.
 void directory_of(const char* path, PathText& directory) {
   directory.copy(path);
-  const char* slash = std::strrchr(path, '\\');
-  const char* colon = std::strchr(path, ':');
-  const char* end = slash != nullptr ? slash : colon;
-  directory.truncate(end != nullptr ? static_cast<std::size_t>(end - path) + 1 : 0);
+  keep_directory(directory);
 }
 
 // The n-th temporary name in directory; false when it does not fit.

@@ -46,3 +46,13 @@ struct Text {
 
 // A DOS path: at most 79 characters.
 using PathText = Text<80>;
+
+// Keeps the directory part of a path, its last backslash included ("C:\TEMP\"
+// of "C:\TEMP\*.BAK"); without a backslash the drive ("C:" of "C:*.BAK"), and
+// nothing of a bare name.
+template <std::size_t N>
+void keep_directory(Text<N>& path) {
+  char* last = std::strrchr(path.chars, '\\');
+  if (last == nullptr) last = std::strchr(path.chars, ':');
+  path.truncate(last != nullptr ? static_cast<std::size_t>(last - path.chars) + 1 : 0);
+}

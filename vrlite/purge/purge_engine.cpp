@@ -38,18 +38,6 @@ constexpr int STR_PURGE = 258;               // "Purge"
 constexpr int STR_CONFIRM_DELETE = 262;      // "Are you sure you want to delete the file:"
 constexpr int STR_DELETE_ERROR = 263;        // "File error deleting "
 
-// The directory part of a path, its last backslash included ("C:\TEMP\" of
-// "C:\TEMP\*.BAK"); without a backslash the drive ("C:") or nothing.
-void directory_of(LevelPath& path) {
-  char* last = std::strrchr(path.chars, '\\');
-  if (last == nullptr) last = std::strchr(path.chars, ':');
-  if (last == nullptr) {
-    path.clear();
-  } else {
-    last[1] = '\0';
-  }
-}
-
 // True when the window leaves every stamp in: a purge without dates takes
 // every file, those with a zero or unset stamp included.
 bool without_bounds(const DateWindow& window) {
@@ -151,7 +139,7 @@ void purge_tree(HWND status, const char* path_pattern, const char* file_pattern,
                 int verify, const DateWindow& window) {
   LevelPath directory;
   if (!directory.copy(path_pattern)) return;
-  directory_of(directory);
+  keep_directory(directory);
   LevelPath everything = directory;
   if (!everything.append("*.*")) return;
   dos::find_t entry;

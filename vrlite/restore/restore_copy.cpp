@@ -111,13 +111,7 @@ int create_plain_target(const char* source, const char* target, std::uint32_t si
     next = CopyOutcome::end_walk;
     return -1;
   }
-  PathText directory;
-  PathText source_directory;
-  directory.copy(target);
-  source_directory.copy(source);
-  cut_after_last_backslash(directory.chars);
-  cut_after_last_backslash(source_directory.chars);
-  if (!create_directory_chain(directory.c_str(), source_directory.c_str())) {
+  if (!create_directories_for(target, source)) {
     SetErrorMode(previous);
     return -1;
   }

@@ -59,18 +59,6 @@ bool names_only_a_directory(const char* path) {
   return directory;
 }
 
-// The directory part of a path, its last backslash included ("A:\DATA\" of
-// "A:\DATA\*.*"); without a backslash, the drive ("A:") or nothing.
-void directory_of(PathText& path) {
-  char* last = std::strrchr(path.chars, '\\');
-  if (last == nullptr) last = std::strchr(path.chars, ':');
-  if (last == nullptr) {
-    path.clear();
-  } else {
-    last[1] = '\0';
-  }
-}
-
 // Whether the current directory of the target's drive can be entered.
 bool target_drive_available(const char* dest) {
   char directory[PATH_SIZE];
@@ -191,7 +179,7 @@ int restore_tree(const char* source_pattern, const char* dest_dir, int include_s
   PathText directory;
   PathText dest;
   if (!directory.copy(source_pattern) || !dest.copy(dest_dir)) return count;
-  directory_of(directory);
+  keep_directory(directory);
 
   // Once the diskette has changed under this level, its directory search
   // describes the diskette that was in before: each entry's facts are then
