@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,10 +25,13 @@
 #include "bench/dcl/stormlib_peer.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
+#include "platform/win/frontend.h"
+#include "platform/win/windows.h"
 #include "tests/app/app_test_util.h"
 #include "tests/dcl/dcl_support.h"
 #include "tests/support/host_shell.h"
 #include "tests/support/test_machine.h"
+#include "vrlite/app/app.h"
 #include "vrlite/compress/compressed_file.h"
 
 namespace resttest {
@@ -245,6 +249,106 @@ inline std::string user_defined(const std::string& source, const std::string& ta
 inline std::string completed(const std::string& caption, unsigned files, unsigned long bytes) {
   return "  window \"" + caption + "\"\n  expect 411 \"" + std::to_string(files) + "\"\n  expect 412 \"" +
          std::to_string(bytes) + "\"\n  click \"OK\"\n";
+}
+
+// A user at the machine with the diskettes of a set at hand: `call pilot`
+// answers every diskette request of a backup or a restore with the diskette
+// asked for (the next one of the set when "the next disk" is asked for, and
+// Cancel once there is none), closes the completion dialog and is done when
+// the utility's dialog is back. A box it does not know is answered with OK
+// (or Cancel, No) and noted.
+struct Pilot {
+  std::vector<std::string> images;     // diskette n of the set is images[n - 1]
+  int in_drive = 0;                    // the set's diskette in A: (0: another, or none)
+  std::vector<std::string> unexpected; // texts of the boxes it did not know
+  struct Report {
+    std::string caption, files, bytes;
+  };
+  std::vector<Report> reports;         // the completion dialogs, in order
+
+  void insert(int n) {
+    if (n < 1 || n > static_cast<int>(images.size())) return;
+    machine::insert('A', images[static_cast<std::size_t>(n) - 1]);
+    in_drive = n;
+  }
+};
+
+inline std::string box_text(HWND box) {
+  for (const win::frontend::WindowInfo& w : win::frontend::window_tree()) {
+    if (w.parent == box && w.class_name == "STATIC" && !w.text.empty()) return w.text;
+  }
+  return "";
+}
+
+// The number after `key` in text, 0 when there is none.
+inline int number_after(const std::string& text, const std::string& key) {
+  std::size_t at = text.find(key);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + key.size());
+}
+
+inline bool press(HWND window, std::initializer_list<int> ids) {
+  for (int id : ids) {
+    HWND button = GetDlgItem(window, id);
+    if (button != nullptr && IsWindowEnabled(button)) return win::frontend::click(button);
+  }
+  return false;
+}
+
+inline ui::script::Hook pilot_hook(std::shared_ptr<Pilot> pilot) {
+  auto reported = std::make_shared<bool>(false);
+  auto closing = std::make_shared<HWND>(nullptr);  // the window answered last
+  return [pilot, reported, closing](ui::script::HookContext&) {
+    namespace fe = win::frontend;
+    HWND active = fe::active_window();
+    if (active == nullptr) return false;
+    fe::WindowInfo info = fe::window_info(active);
+    // A box or dialog that has been answered stays up until the program
+    // takes the click: it is not answered twice.
+    if (*closing == active) return false;
+    if (info.is_message_box) {
+      *closing = active;
+      std::string text = box_text(active);
+      if (text.find("Please insert a disk into drive") != std::string::npos) {
+        if (pilot->in_drive == 0) pilot->insert(1);
+        press(active, {IDOK});
+      } else if (int n = number_after(text, "Please insert disk #"); n != 0) {
+        pilot->insert(n);
+        press(active, {IDOK});
+      } else if (int first = number_after(text, "Please insert disk "); first != 0) {
+        pilot->insert(first);
+        press(active, {IDOK});
+      } else if (text.find("Please insert the next disk") != std::string::npos ||
+                 text.find(" is full.") != std::string::npos) {
+        if (pilot->in_drive < static_cast<int>(pilot->images.size())) {
+          pilot->insert(pilot->in_drive + 1);
+          press(active, {IDOK});
+        } else {
+          press(active, {IDCANCEL});
+        }
+      } else {
+        pilot->unexpected.push_back(text);
+        press(active, {IDOK, IDCANCEL, IDNO});
+      }
+      return false;
+    }
+    if (info.text.rfind("Restore ", 0) == 0 || info.text.rfind("Backup ", 0) == 0 || info.text.rfind("Move ", 0) == 0) {
+      HWND files = GetDlgItem(active, 411);
+      HWND ok = GetDlgItem(active, 20);
+      if (files != nullptr && ok != nullptr && statusWindow != nullptr) {
+        *closing = active;
+        pilot->reports.push_back({info.text, fe::window_info(files).text, fe::window_info(GetDlgItem(active, 412)).text});
+        *reported = true;
+        fe::click(ok);
+        return false;
+      }
+    }
+    if (*reported && statusWindow == nullptr && IsWindowEnabled(active) &&
+        (info.text == "Restore Utility" || info.text == "Backup Utility")) {
+      *reported = false;
+      return true;
+    }
+    return false;
+  };
 }
 
 inline vrtest::RunResult run_vrlite(const std::string& script, const ui::script::Options& options = {}) {
