@@ -2,7 +2,7 @@
 // boxes, menus by keyboard, the system-modal box of a drive that is not ready,
 // beeps, edit fields, list boxes, disabled buttons, moving and resizing.
 import {
-  assert, clickAt, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
+  assert, clickAt, dragBy, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
 } from './lib.mjs';
 
 await suite(async ({ browser }) => {
@@ -100,11 +100,7 @@ await suite(async ({ browser }) => {
 
   await test('moving a window by its title bar', async () => {
     const before = await page.locator(main).boundingBox();
-    const p = await pointAt(page, `${main} .caption`);
-    await page.mouse.move(p.x, p.y);
-    await page.mouse.down();
-    await page.mouse.move(p.x + 30, p.y + 20, { steps: 3 });
-    await page.mouse.up();
+    await dragBy(page, `${main} .caption`, 30, 20);
     await waitFor(page, ([sel, x]) => {
       const e = document.querySelector(sel);
       return e && Math.abs(e.getBoundingClientRect().x - x - 30) < 2;
@@ -113,11 +109,7 @@ await suite(async ({ browser }) => {
 
   await test('resizing a window by its frame', async () => {
     const before = await page.locator(main).boundingBox();
-    const p = await pointAt(page, `${main} .resize-grip`);
-    await page.mouse.move(p.x, p.y);
-    await page.mouse.down();
-    await page.mouse.move(p.x + 40, p.y + 30, { steps: 3 });
-    await page.mouse.up();
+    await dragBy(page, `${main} .resize-grip`, 40, 30);
     await waitFor(page, ([sel, w, h]) => {
       const r = document.querySelector(sel)?.getBoundingClientRect();
       return r && Math.abs(r.width - w - 40) < 2 && Math.abs(r.height - h - 30) < 2;

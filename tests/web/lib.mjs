@@ -127,6 +127,18 @@ export async function clickAt(page, selector) {
 }
 export const topWindow = (title) => `.win.top[data-text="${title}"]`;
 
+// Presses at the middle of selector (or at its point (fx, fy), fractions of its
+// box), moves by dx, dy in steps and lets go: a drag as a user makes it.
+export async function dragBy(page, selector, dx, dy, { fx = 0.5, fy = 0.5 } = {}) {
+  await pointAt(page, selector);
+  const box = await page.locator(selector).first().boundingBox();
+  const x = box.x + box.width * fx, y = box.y + box.height * fy;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx, y + dy, { steps: 3 });
+  await page.mouse.up();
+}
+
 export async function waitFor(page, fn, arg, timeout = 10000) {
   await page.waitForFunction(fn, arg, { timeout, polling: 50 });
 }

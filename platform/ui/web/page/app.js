@@ -5,6 +5,7 @@
 import { drawPicture, setImageListener, stripMnemonic, image } from './picture.js';
 import { renderTray } from './tray.js';
 import { drawMessageIcon } from './icons.js';
+import { layoutScreen, setupZoom, zoomScale } from './zoom.js';
 
 const WM_MOUSEMOVE = 0x200, WM_LBUTTONDOWN = 0x201, WM_LBUTTONUP = 0x202, WM_LBUTTONDBLCLK = 0x203;
 const VK = {
@@ -25,6 +26,10 @@ let focusTarget = null;    // the element of the program's focused window, this 
 const screenEl = document.getElementById('screen');
 const trayEl = document.getElementById('tray');
 const statusEl = document.getElementById('status');
+const screenParts = {
+  desk: document.getElementById('desk'), frame: document.getElementById('frame'), screenEl,
+  side: document.getElementById('side'), status: statusEl,
+};
 
 // ---------------------------------------------------------------------------
 // Talking to the program.
@@ -498,6 +503,16 @@ function renderComboList(w, parent, origin) {
   });
 }
 
+// Where the pointer is in a window's own pixels, whatever the screen's scale.
+function pointIn(ev, e) {
+  const rect = e.getBoundingClientRect();
+  const s = zoomScale();
+  return {
+    x: Math.floor((ev.clientX - rect.left) / s), y: Math.floor((ev.clientY - rect.top) / s),
+    width: rect.width / s, height: rect.height / s,
+  };
+}
+
 function attachMouse(e, w, clientRect) {
   e.addEventListener('mousedown', (ev) => {
     if (ev.button !== 0 || ev.target.closest('.menubar, .dropdown, .caption, .resize-grip')) return;
@@ -514,8 +529,7 @@ function attachMouse(e, w, clientRect) {
       openMenu = null;
       render();
     }
-    const rect = e.getBoundingClientRect();
-    const x = Math.round(ev.clientX - rect.left), y = Math.round(ev.clientY - rect.top);
+    const { x, y } = pointIn(ev, e);
     const isList = (w.cls || '').toUpperCase() === 'LISTBOX';
     const message = isList && ev.detail >= 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
     pressed = { h: w.h, el: e };
@@ -528,8 +542,7 @@ document.addEventListener('mouseup', (ev) => {
   if (!pressed) return;
   const { h, el: e } = pressed;
   pressed = null;
-  const rect = e.getBoundingClientRect();
-  const x = Math.round(ev.clientX - rect.left), y = Math.round(ev.clientY - rect.top);
+  const { x, y } = pointIn(ev, e);
   input({ action: 'mouse', hwnd: h, message: WM_LBUTTONUP, x, y, keys: 0 });
 });
 
@@ -537,9 +550,8 @@ document.addEventListener('mousemove', (ev) => {
   if (drag) {
     moveDrag(ev);
   } else if (pressed && ev.buttons & 1) {
-    const rect = pressed.el.getBoundingClientRect();
-    const x = Math.round(ev.clientX - rect.left), y = Math.round(ev.clientY - rect.top);
-    const inside = x >= 0 && y >= 0 && x < rect.width && y < rect.height;
+    const { x, y, width, height } = pointIn(ev, pressed.el);
+    const inside = x >= 0 && y >= 0 && x < width && y < height;
     if (inside !== pressed.inside) {
       pressed.inside = inside;
       input({ action: 'mouse', hwnd: pressed.h, message: WM_MOUSEMOVE, x, y, keys: 1 });
@@ -558,7 +570,8 @@ function startDrag(ev, w, mode) {
   drag = { w, mode, x0: ev.clientX, y0: ev.clientY, outline, rect: [...w.r] };
 }
 function moveDrag(ev) {
-  const dx = Math.round(ev.clientX - drag.x0), dy = Math.round(ev.clientY - drag.y0);
+  const s = zoomScale();
+  const dx = Math.round((ev.clientX - drag.x0) / s), dy = Math.round((ev.clientY - drag.y0) / s);
   const r = drag.w.r;
   drag.rect = drag.mode === 'move' ? [r[0] + dx, r[1] + dy, r[2] + dx, r[3] + dy]
     : [r[0], r[1], Math.max(r[0] + 100, r[2] + dx), Math.max(r[1] + 40, r[3] + dy)];
@@ -577,6 +590,7 @@ function render() {
   const scr = state.screen;
   screenEl.style.width = `${scr.w}px`;
   screenEl.style.height = `${scr.h}px`;
+  layoutScreen(screenParts, scr);
   const built = new Map();
   const frag = document.createDocumentFragment();
   const active = document.activeElement;
@@ -608,6 +622,7 @@ function render() {
   screenEl.dataset.sysmodal = sysModal ? 'yes' : 'no';
   announceStatus();
   renderTray(trayEl, state.tray, request);
+  layoutScreen(screenParts, scr);  // the tray's width may have changed the room
   if (lastBeeps !== null && state.beeps > lastBeeps) beep(state.beep);
   lastBeeps = state.beeps;
   document.body.dataset.beeps = String(state.beeps);
@@ -686,7 +701,7 @@ function menuKey(ev) {
 }
 
 document.addEventListener('keydown', (ev) => {
-  if (!state || ev.target.closest('#tray')) return;
+  if (!state || ev.target.closest('#side')) return;
   if (openMenu && menuKey(ev)) {
     ev.preventDefault();
     return;
@@ -732,6 +747,7 @@ document.addEventListener('mousedown', (ev) => {
   }
 });
 
+setupZoom(document.getElementById('zoom'), () => { if (state) layoutScreen(screenParts, state.screen); });
 setImageListener(() => render(), authorized);
 authorized('/api/resources')
   .then((r) => (r.ok ? r.json() : []))
