@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -24,8 +25,6 @@ struct Child {
 };
 std::vector<Child> children;
 
-const char* const known_programs[] = {"vrlite", "install", "progman"};
-
 std::string own_folder() {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -34,15 +33,29 @@ std::string own_folder() {
 
 }  // namespace
 
+// The programs the build made for the machine, named by the build.
+#ifndef VR_MACHINE_PROGRAMS
+#define VR_MACHINE_PROGRAMS ""
+#endif
+
+bool is_machine_program(const std::string& program) {
+  const std::string_view all = VR_MACHINE_PROGRAMS;
+  for (std::size_t at = 0; at <= all.size();) {
+    std::size_t comma = all.find(',', at);
+    if (comma == std::string_view::npos) comma = all.size();
+    if (!program.empty() && all.substr(at, comma - at) == program) return true;
+    at = comma + 1;
+  }
+  return false;
+}
+
 void set_child_launch(const ChildLaunch& launch) {
   std::lock_guard lock(children_mutex);
   launch_settings = launch;
 }
 
 bool start_child(const std::string& program, const std::string& start_directory) {
-  bool known = false;
-  for (const char* k : known_programs) known = known || program == k;
-  if (!known) return false;
+  if (!is_machine_program(program)) return false;
   std::string folder = own_folder();
   if (folder.empty()) return false;
   std::string exe = folder + "/" + program;

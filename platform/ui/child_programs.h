@@ -22,6 +22,10 @@ void set_child_launch(const ChildLaunch& launch);
 // install, progman). False when it cannot be started.
 bool start_child(const std::string& program, const std::string& start_directory);
 
+// True for the names of the programs the build made for the machine (the only
+// ones start_child starts); never for another file of the launcher's folder.
+bool is_machine_program(const std::string& program);
+
 // Waits for every program started so, writing "PROGRAM ended with exit code
 // N" for each to log; 0 when all ended with 0... the last failing code otherwise.
 int wait_children(std::ostream& log);

@@ -25,6 +25,7 @@
 #include "platform/ui/instance.h"
 #include "platform/ui/launch_options.h"
 #include "platform/ui/program_start.h"
+#include "platform/ui/child_programs.h"
 #include "tests/support/test_machine.h"
 #include "tests/ui_web/raw_http.h"
 #include "tests/ui_web/test_program.h"
@@ -78,6 +79,15 @@ TEST(LauncherOptions, Refused) {
     EXPECT_FALSE(parse(args, o, error)) << joined;
     EXPECT_FALSE(error.empty()) << joined;
   }
+}
+
+// Only the programs the build made for the machine are started by name;
+// another file of the launcher's folder never is.
+TEST(LauncherChildren, OnlyTheMachinesProgramsStart) {
+  using ui::detail::is_machine_program;
+  for (const char* name : {"vrlite", "install", "progman"}) EXPECT_TRUE(is_machine_program(name)) << name;
+  for (const char* name : {"", "vrdos", "vrlit", "vrlitex", "vrlite,install", "../vrlite", "web_launcher"})
+    EXPECT_FALSE(is_machine_program(name)) << name;
 }
 
 TEST(LauncherInstance, RunFolder) {
