@@ -485,7 +485,31 @@ struct Page {
     }
     return 0;
   }
+  // True once no window has this text any more (false after about 2 s).
+  bool gone(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      nlohmann::json s = state();
+      bool seen = s.is_null();
+      for (const auto& w : s.is_null() ? nlohmann::json::array() : s["windows"]) seen = seen || w["text"] == text;
+      if (!seen) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
 };
+
+// How long a program may take to end once asked. Sanitizer builds run several
+// times slower, on a machine busy with the other tests.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VR_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VR_TEST_SANITIZED)
+constexpr std::chrono::milliseconds kEndWithin{3000};
+#else
+constexpr std::chrono::milliseconds kEndWithin{1000};
+#endif
 
 // Waits for the process's end for at most timeout; -2 when it still runs.
 int wait_within(Process& p, std::chrono::milliseconds timeout) {
@@ -525,10 +549,13 @@ TEST(LauncherRun, SignalsEndTheSessionUnlessTheProgramRefuses) {
       if (w["id"] == 15 && w["text"] == "Cancel") cancel = w["h"].get<std::uint64_t>();
     }
     ASSERT_EQ(page.input({{"action", "click"}, {"hwnd", cancel}}), 200);
+    // The click is taken on the program's own time: the status window must be
+    // gone before the next signal, or that one is refused too.
+    ASSERT_TRUE(page.gone("Working"));
     auto asked = std::chrono::steady_clock::now();
     ::kill(p.pid, sig);
-    EXPECT_EQ(wait_within(p, std::chrono::milliseconds(3000)), 0) << p.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "signal " << sig;
+    EXPECT_EQ(wait_within(p, kEndWithin + std::chrono::milliseconds(2000)), 0) << p.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kEndWithin) << "signal " << sig;
     EXPECT_FALSE(std::filesystem::exists(m.run_folder() / "webtest.sock"));
     ui::detail::InstanceLock lock;
     std::string error;
