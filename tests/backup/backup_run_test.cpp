@@ -10,6 +10,7 @@
 
 #include "bench/dcl/stormlib_peer.h"
 #include "tests/backup/backup_test_util.h"
+#include "vrlite/app/app.h"
 #include "vrlite/compress/compressed_file.h"
 
 namespace {
@@ -248,6 +249,46 @@ TEST(BackupRun, ARunCancelledAtAnyPointRecordsNoStampAndSaysBackupAborted) {
     EXPECT_EQ(r.exit_code, 0) << r.log;
     EXPECT_EQ(stamp_line(m), before);
     EXPECT_TRUE(vrtest::fsck_clean(m.diskette_image('A')));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackupRun, ARunThatCannotGoOnClosesItsStatusWindowAndGivesTheDialogBack) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* recreate;  // the check box step
+    std::string steps;     // what the user answers before the report
+  };
+  const Case cases[] = {
+      {"a source diskette that is not in its drive, with the tree recreated", "A:\\DATA", "check 368 on\n", ""},
+      {"a source diskette that is not in its drive, flat", "A:\\DATA", "check 368 off\n", ""},
+      {"a share whose server does not answer", "\\\\DEAD\\DATA\\DIR", "",
+       "window \"Vorlane Setup\"\ntype 185 'SECRET'\nclick 20\nmsgbox \"\"\nclick 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vrtest::MachineOptions options = vrtest::no_diskette();
+    // A server name whose port nothing listens on: connecting fails at once.
+    options.extra_lines = "[network]\nDEAD = 127.0.0.1:9\n";
+    vrtest::TestMachine m(options);
+    ASSERT_TRUE(m.ok()) << m.error();
+    put("C:\\DATA\\A.TXT", "a");
+    settings(m, "C:\\BACK", {"C:\\DATA", c.source});
+    ui::script::Options hooks;
+    hooks.hooks["dialog_back"] = [](ui::script::HookContext& h) {
+      return statusWindow == nullptr && IsWindowEnabled(h.target) && GetDlgItem(h.target, 369) != nullptr;
+    };
+    vrtest::RunResult r = run(start_backup(std::string("check 1220 on\n") + c.recreate) + c.steps +
+                                  "window \"Backup Aborted\"\nexpect 411 \"1\"\nclick 20\n"
+                                  "window \"Backup Utility\"\ncall dialog_back\nexpect-enabled 10 yes\n",
+                              hooks);
+    EXPECT_EQ(r.exit_code, 0) << r.log;
+    EXPECT_EQ(stamp_line(m), "");
+    EXPECT_EQ(read_dos("C:\\BACK\\A.TXT") == "a" || read_dos("C:\\BACK\\DATA\\A.TXT") == "a", true);
   }
 }
 
