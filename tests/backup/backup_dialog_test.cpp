@@ -92,11 +92,13 @@ TEST(BackupDialog, OkRewritesTheListsKeepingTheStampAndCancelLeavesTheFile) {
   EXPECT_EQ(m.read(apptest::SETTINGS), "$12/01/26 09:00 am\r\nC:\\BACK\r\nC:\\DATA\\*.TXT\r\nC:\\NEW\r\n");
 }
 
-TEST(BackupDialog, HelpOpensTheBackupTopic) {
+TEST(BackupDialog, TheExclusionListAndHelpOpenFromIt) {
   vrtest::TestMachine m(vrtest::no_diskette());
   ASSERT_TRUE(m.ok()) << m.error();
   vrtest::RunResult r =
-      run(std::string(OPEN) + "click 110\nwindow \"Vorlane Lite Help\"\nexpect-painted \"Backup\"\n");
+      run(std::string(OPEN) + "click 130\nwindow \"What Not Exclusion Selection\"\nexpect-list 398 '*.EXE' '*.COM' '*.SYS'\n"
+                              "click 20\nwindow \"Backup Utility\"\n"
+                              "click 110\nwindow \"Vorlane Lite Help\"\nexpect-painted \"Backup\"\n");
   EXPECT_EQ(r.exit_code, 0) << r.log;
 }
 

@@ -293,3 +293,45 @@ TEST(BackupRun, ARunThatCannotGoOnClosesItsStatusWindowAndGivesTheDialogBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BackupRun, ExclusionsPurgeBeforeUseAndTheDateWindowInTheStatusWindow) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  // The configuration of a first start excludes *.EXE, *.COM and *.SYS.
+  put("C:\\DATA\\LETTER.TXT", "dear reader");
+  put("C:\\DATA\\TOOL.EXE", "MZ program");
+  put("C:\\DATA\\SUB\\DRIVER.SYS", "device");
+  put("A:\\OLD\\STALE.TXT", "from an older backup");
+  put("A:\\README.TXT", "an older file", dos::_A_RDONLY);
+  settings(m, "A:\\", {"C:\\DATA"});
+  ui::script::Options options;
+  std::string newer, older;
+  options.hooks["dates"] = [&](ui::script::HookContext&) {
+    char text[64] = "";
+    GetDlgItemText(statusWindow, 327, text, sizeof text);
+    newer = text;
+    GetDlgItemText(statusWindow, 367, text, sizeof text);
+    older = text;
+    return true;
+  };
+  vrtest::RunResult r = run(start_backup("check 1220 on\ncheck 406 on\ncheck 1250 on\n"
+                                         "type 1010 '03'\ntype 1015 '01'\ntype 1020 '94'\n"
+                                         "type 1025 '1'\ntype 1030 '05'\ncheck 1034 on\n") +
+                                FIRST_DISK + "window \"Backup Completed\"\ncall dates\nexpect 411 \"1\"\nclick 20\n"
+                                             "window \"Backup Utility\"\n",
+                            options);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(newer, "3/01/1994 1:05 pm");
+  EXPECT_EQ(older, "");
+  std::string image = m.diskette_image('A');
+  EXPECT_EQ(names_on(image, "/"), Names{"DATA"});  // the diskette was emptied first
+  EXPECT_EQ(names_on(image, "/DATA"), Names{"LETTER.TXT"});
+  EXPECT_FALSE(archived("C:\\DATA\\LETTER.TXT"));
+  EXPECT_TRUE(archived("C:\\DATA\\TOOL.EXE"));
+  EXPECT_TRUE(archived("C:\\DATA\\SUB\\DRIVER.SYS"));
+  EXPECT_TRUE(vrtest::fsck_clean(image));
+}
+
+}  // namespace

@@ -116,6 +116,7 @@ inline std::vector<std::string> names_on(const std::string& image, const std::st
     if (end == std::string::npos) end = r.out.size();
     std::string line = r.out.substr(at, end - at);
     at = end + 1;
+    while (!line.empty() && (line.back() == '/' || line.back() == '\r')) line.pop_back();  // directories end with '/'
     std::size_t slash = line.rfind('/');
     std::string name = slash == std::string::npos ? line : line.substr(slash + 1);
     if (!name.empty() && name != "." && name != "..") names.push_back(name);
