@@ -292,6 +292,16 @@ bool move_window(HWND window, const RECT& rect) {
   });
 }
 
+bool size_window(HWND window, unsigned edge, const RECT& rect) {
+  Window* w = find_window(window);
+  if (!w || is_child_window(*w) || !(w->style & WS_THICKFRAME) || w->minimized || w->maximized) return false;
+  if (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT || !window_reachable(window)) return false;
+  return post_deferred(window, [window, edge, rect] {
+    Window* tw = find_window(window);
+    if (tw && !tw->minimized && !tw->maximized) size_by_frame(window, edge, rect);
+  });
+}
+
 bool activate(HWND window) {
   Window* w = find_window(window);
   if (!w) return false;

@@ -154,6 +154,12 @@ bool choose_menu(HWND window, unsigned command_id);
 // (none clears it), a multiple-selection list is clicked until it holds exactly these.
 bool list_select(HWND list, const std::vector<int>& indexes);
 bool move_window(HWND window, const RECT& rect);     // moving or resizing a top-level window
+// Dragging an edge or corner of a top-level window's sizing frame (edge:
+// WMSZ_LEFT … WMSZ_BOTTOMRIGHT) to rect: the edges not dragged stay, the size
+// is held within the window's track sizes (WM_GETMINMAXINFO), WM_SIZING may
+// change the rectangle, then the window takes it (WM_MOVE, WM_SIZE). Refused
+// for a window without a sizing frame, minimized, maximized or out of reach.
+bool size_window(HWND window, unsigned edge, const RECT& rect);
 bool activate(HWND window);                          // bring forward (the second start of a program)
 // The close box or Alt+F4 of a top-level window: WM_SYSCOMMAND SC_CLOSE.
 bool close_window(HWND window);

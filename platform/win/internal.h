@@ -245,6 +245,11 @@ bool window_reachable(HWND hwnd);  // visible and enabled with every ancestor, i
 
 void notify_change();  // a visible change: counts, tells the front end
 
+// The sizing frame (frame.cpp): the window's track sizes, as its procedure
+// answers WM_GETMINMAXINFO; a drag of the frame's edge (WMSZ_*) to rect.
+MINMAXINFO track_limits(HWND hwnd);
+void size_by_frame(HWND hwnd, WPARAM edge, RECT rect);
+
 // Messages to a parent: WM_COMMAND with the notification.
 void notify_parent(const Window& control, WORD code);
 

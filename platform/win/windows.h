@@ -104,6 +104,7 @@ inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr UINT WM_MOUSELAST = 0x0209;
 inline constexpr UINT WM_PARENTNOTIFY = 0x0210;
+inline constexpr UINT WM_SIZING = 0x0214;
 inline constexpr UINT WM_DDE_FIRST = 0x03E0;
 inline constexpr UINT WM_DDE_INITIATE = 0x03E0;
 inline constexpr UINT WM_DDE_TERMINATE = 0x03E1;
@@ -132,6 +133,28 @@ inline constexpr WORD WA_CLICKACTIVE = 2;
 inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
 inline constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// WM_SIZING: the edge of the sizing frame being dragged (wParam); lParam
+// points to the RECT the window is to take, which the procedure may change.
+inline constexpr WPARAM WMSZ_LEFT = 1;
+inline constexpr WPARAM WMSZ_RIGHT = 2;
+inline constexpr WPARAM WMSZ_TOP = 3;
+inline constexpr WPARAM WMSZ_TOPLEFT = 4;
+inline constexpr WPARAM WMSZ_TOPRIGHT = 5;
+inline constexpr WPARAM WMSZ_BOTTOM = 6;
+inline constexpr WPARAM WMSZ_BOTTOMLEFT = 7;
+inline constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
+
+// WM_GETMINMAXINFO: lParam points to these, filled with the defaults for the
+// window; the procedure may change them. Sent before a window is sized by its
+// frame and before it is maximized.
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;       // the size of a maximized window
+  POINT ptMaxPosition;   // where a maximized window's top left corner goes
+  POINT ptMinTrackSize;  // the smallest size the frame can be dragged to
+  POINT ptMaxTrackSize;  // the largest
+};
 
 // WM_SYSCOMMAND commands.
 inline constexpr WPARAM SC_SIZE = 0xF000;

@@ -169,6 +169,9 @@ TEST(WebActions, MalformedInputIsRefused) {
       R"({"action":"select","hwnd":1,"indexes":"1"})",
       R"({"action":"move","hwnd":1,"rect":[0,0,10]})",
       R"({"action":"move","hwnd":1,"rect":[10,10,5,20]})",
+      R"({"action":"size","hwnd":1,"rect":[0,0,10,10]})",
+      R"({"action":"size","hwnd":1,"edge":9,"rect":[0,0,10,10]})",
+      R"({"action":"size","hwnd":1,"edge":1,"rect":[0,0,10]})",
       R"({"action":"menu","hwnd":1,"id":70000})",
   };
   for (const char* text : bad) {
@@ -198,6 +201,10 @@ TEST(WebActions, WellFormedInputIsParsed) {
   EXPECT_EQ(a.text, "\xE9t\xE9");
   ASSERT_TRUE(parse_input(nlohmann::json::parse(R"({"action":"move","hwnd":9,"rect":[1,2,300,400]})"), a, error));
   EXPECT_EQ(a.rect.right, 300);
+  ASSERT_TRUE(parse_input(nlohmann::json::parse(R"({"action":"size","hwnd":9,"edge":4,"rect":[1,2,300,400]})"), a,
+                          error));
+  EXPECT_EQ(a.edge, 4u);
+  EXPECT_EQ(a.rect.top, 2);
 }
 
 TEST(WebActions, TrayRequests) {

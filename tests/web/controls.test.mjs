@@ -109,7 +109,7 @@ await suite(async ({ browser }) => {
 
   await test('resizing a window by its frame', async () => {
     const before = await page.locator(main).boundingBox();
-    await dragBy(page, `${main} .resize-grip`, 40, 30);
+    await dragBy(page, `${main} .edge[data-edge="8"]`, 40, 30, { fx: 0.9, fy: 0.5 });
     await waitFor(page, ([sel, w, h]) => {
       const r = document.querySelector(sel)?.getBoundingClientRect();
       return r && Math.abs(r.width - w - 40) < 2 && Math.abs(r.height - h - 30) < 2;

@@ -60,5 +60,46 @@ await suite(async ({ browser }) => {
     }, [main, before.x, before.y]);
   });
 
+  // A window's rectangle on the screen, in screen pixels, whatever the scale.
+  const rectOf = (sel) => page.evaluate((selector) => {
+    const s = Number(document.getElementById('frame').dataset.scale);
+    const f = document.getElementById('screen').getBoundingClientRect();
+    const r = document.querySelector(selector).getBoundingClientRect();
+    return [r.left - f.left, r.top - f.top, r.right - f.left, r.bottom - f.top].map((v) => Math.round(v / s));
+  }, sel);
+  async function rectIs(sel, want) {
+    let got = null;
+    for (const end = Date.now() + 10000; Date.now() < end; await page.waitForTimeout(50)) {
+      got = await rectOf(sel).catch(() => null);
+      if (got && got.every((v, i) => Math.abs(v - want[i]) <= 1)) return;
+    }
+    throw new Error(`${sel} at ${got}, not ${want}`);
+  }
+
+  await test('each edge and corner of a sizing frame has its cursor', async () => {
+    await page.getByRole('combobox', { name: 'Zoom' }).selectOption('1');
+    await waitFor(page, () => Number(document.getElementById('frame').dataset.scale) === 1);
+    const cursors = await page.$$eval(`${main} > .edge`, (zones) => zones.map((z) => `${z.dataset.edge}:${getComputedStyle(z).cursor}`));
+    const expected = ['1:ew-resize', '2:ew-resize', '3:ns-resize', '6:ns-resize', '4:nwse-resize', '8:nwse-resize',
+      '5:nesw-resize', '7:nesw-resize'];
+    for (const e of expected) assert(cursors.includes(e), `no ${e} in ${cursors.join(' ')}`);
+    assert(await page.locator(`${topWindow('Other')} > .edge`).count() === 0, 'a window without a sizing frame');
+  });
+
+  await test('a window is sized from its left and top edges, the other edges staying', async () => {
+    const [l, t, r, b] = await rectOf(main);
+    await dragBy(page, `${main} > .edge[data-edge="1"]`, -30, 0);
+    await rectIs(main, [l - 30, t, r, b]);
+    await dragBy(page, `${main} > .edge[data-edge="3"]`, 0, 25);
+    await rectIs(main, [l - 30, t + 25, r, b]);
+    // The top-left corner dragged past the bottom right: the system's smallest
+    // frame (SM_CXMINTRACK, SM_CYMINTRACK), anchored there.
+    const [minW, minH] = [100, 28];
+    await dragBy(page, `${main} > .edge[data-edge="4"]`, 600, 400, { fx: 0.2, fy: 0.5 });
+    await rectIs(main, [r - minW, b - minH, r, b]);
+    await dragBy(page, `${main} > .edge[data-edge="8"]`, 150, 160, { fx: 0.9, fy: 0.5 });
+    await rectIs(main, [r - minW, b - minH, r + 150, b + 160]);
+  });
+
   await context.close();
 });

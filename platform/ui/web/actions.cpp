@@ -146,7 +146,7 @@ bool parse_input(const json& request, InputAction& out, std::string& error) {
       {"dblclick", InputAction::Kind::dblclick}, {"key", InputAction::Kind::key},
       {"type", InputAction::Kind::type}, {"menu", InputAction::Kind::menu},
       {"select", InputAction::Kind::select}, {"move", InputAction::Kind::move},
-      {"activate", InputAction::Kind::activate}};
+      {"size", InputAction::Kind::size}, {"activate", InputAction::Kind::activate}};
   auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return action == k.first; });
   if (kind == std::end(kinds)) {
     error = "unknown action";
@@ -200,6 +200,10 @@ bool parse_input(const json& request, InputAction& out, std::string& error) {
       }
       return true;
     }
+    case InputAction::Kind::size:
+      if (!get_int(request, "edge", 1, 8, v, error)) return false;
+      out.edge = static_cast<unsigned>(v);
+      [[fallthrough]];
     case InputAction::Kind::move: {
       auto it = request.find("rect");
       if (it == request.end() || !it->is_array() || it->size() != 4) {
@@ -294,6 +298,10 @@ ActionResult perform_input(const InputAction& action) {
     case InputAction::Kind::move:
       if (!is_top_level(info)) return {409, "only top-level windows move"};
       done = fe::move_window(hwnd, action.rect);
+      break;
+    case InputAction::Kind::size:
+      if (!is_top_level(info)) return {409, "only top-level windows have a sizing frame"};
+      done = fe::size_window(hwnd, action.edge, action.rect);
       break;
     case InputAction::Kind::activate:
       if (!is_top_level(info)) return {409, "only top-level windows come forward"};

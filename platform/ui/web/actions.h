@@ -20,7 +20,7 @@ struct ActionResult {
 };
 
 struct InputAction {
-  enum class Kind { mouse, click, dblclick, key, type, menu, select, move, activate } kind = Kind::click;
+  enum class Kind { mouse, click, dblclick, key, type, menu, select, move, size, activate } kind = Kind::click;
   std::uint64_t hwnd = 0;  // 0 for key and type: the focused window
   UINT message = 0;        // mouse
   int x = 0, y = 0;        // mouse, client coordinates
@@ -30,7 +30,8 @@ struct InputAction {
   std::string text;        // type (UTF-8 from the page)
   unsigned id = 0;         // menu command
   std::vector<int> indexes;  // select
-  RECT rect{};             // move
+  RECT rect{};             // move, size: the window's new rectangle
+  unsigned edge = 0;       // size: the frame's edge dragged, WMSZ_LEFT (1) … WMSZ_BOTTOMRIGHT (8)
 };
 
 struct TrayAction {

@@ -261,7 +261,10 @@ std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, co
   }
   json out = {
       {"screen", {{"w", screen.width}, {"h", screen.height}}},
-      {"metrics", {{"caption", screen.caption_height}, {"menu", screen.menu_height}}},
+      {"metrics",
+       {{"caption", screen.caption_height},
+        {"menu", screen.menu_height},
+        {"mintrack", json::array({screen.min_track_width, screen.min_track_height})}}},
       {"beeps", screen.beeps},
       {"beep", screen.last_beep},
       {"windows", std::move(windows)},

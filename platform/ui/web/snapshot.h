@@ -3,7 +3,9 @@
 // page draws from these keys alone and decodes no style bits.
 //
 //   screen    {w, h}: the screen's size in pixels
-//   metrics   {caption, menu}: heights of a title bar and a menu bar
+//   metrics   {caption, menu}: heights of a title bar and a menu bar;
+//             mintrack: [w, h], the smallest a sizing frame is dragged to
+//             (the program may ask for more; the server holds it there)
 //   beeps     MessageBeep calls so far; beep: the type of the last one
 //   tray      {drives: [{letter, capacity, image, protected}], images: [names
 //             of the images folder], formats: [sizes of new blank diskettes]}
@@ -56,6 +58,7 @@ struct ScreenFacts {
   int height = 480;
   int caption_height = 20;  // title bar
   int menu_height = 18;     // menu bar
+  int min_track_width = 100, min_track_height = 28;  // the smallest frame drag
   std::uint64_t beeps = 0;  // MessageBeep calls so far
   unsigned last_beep = 0;   // its type
   std::vector<machine::DisketteStatus> diskettes;

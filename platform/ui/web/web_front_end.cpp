@@ -46,6 +46,8 @@ std::string current_snapshot(const std::vector<win::frontend::WindowInfo>& tree,
   screen.height = m.screen_height;
   screen.caption_height = GetSystemMetrics(SM_CYCAPTION);
   screen.menu_height = GetSystemMetrics(SM_CYMENU);
+  screen.min_track_width = GetSystemMetrics(SM_CXMINTRACK);
+  screen.min_track_height = GetSystemMetrics(SM_CYMINTRACK);
   screen.beeps = beeps;
   screen.last_beep = last_beep;
   screen.diskettes = machine::diskettes();

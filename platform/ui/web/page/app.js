@@ -243,14 +243,44 @@ function renderTopLevel(w, container) {
     drawMessageIcon(icon, w.icon);
   }
   attachMouse(client, w, c);
-  if (frame.sizable) {
-    const grip = el('div', 'resize-grip', e);
-    grip.addEventListener('mousedown', (ev) => startDrag(ev, w, 'size'));
-  }
+  if (frame.sizable) renderSizingFrame(e, w, border);
   e.addEventListener('mousedown', () => {
     if (!w.act && w.en) input({ action: 'activate', hwnd: w.h });
   }, true);
   return { e, origin: [c[0], c[1]], client };
+}
+
+// The sizing frame: a zone for each edge and corner with its cursor, a
+// corner reaching along both its edges as far as a title-bar button does.
+// The numbers are the edges as the program hears them (WMSZ_*).
+const EDGE_CURSORS = {
+  1: 'ew-resize', 2: 'ew-resize', 3: 'ns-resize', 6: 'ns-resize',
+  4: 'nwse-resize', 8: 'nwse-resize', 5: 'nesw-resize', 7: 'nesw-resize',
+};
+const draggedEdges = (edge) => ({
+  left: edge === 1 || edge === 4 || edge === 7, right: edge === 2 || edge === 5 || edge === 8,
+  top: edge >= 3 && edge <= 5, bottom: edge >= 6,
+});
+function renderSizingFrame(e, w, b) {
+  const width = w.r[2] - w.r[0], height = w.r[3] - w.r[1];
+  const k = Math.max(b, Math.min(b + state.metrics.caption, Math.floor(width / 2), Math.floor(height / 2)));
+  const zones = [
+    [3, k, 0, width - 2 * k, b], [6, k, height - b, width - 2 * k, b],
+    [1, 0, k, b, height - 2 * k], [2, width - b, k, b, height - 2 * k],
+    [4, 0, 0, k, b], [4, 0, 0, b, k], [5, width - k, 0, k, b], [5, width - b, 0, b, k],
+    [7, 0, height - b, k, b], [7, 0, height - k, b, k], [8, width - k, height - b, k, b], [8, width - b, height - k, b, k],
+  ];
+  for (const [edge, x, y, zw, zh] of zones) {
+    const zone = el('div', 'edge', e);
+    zone.dataset.edge = String(edge);
+    // Inside the window's 1-pixel border, as its other parts are placed.
+    zone.style.left = `${x - 1}px`;
+    zone.style.top = `${y - 1}px`;
+    zone.style.width = `${Math.max(0, zw)}px`;
+    zone.style.height = `${Math.max(0, zh)}px`;
+    zone.style.cursor = EDGE_CURSORS[edge];
+    zone.addEventListener('mousedown', (ev) => startDrag(ev, w, 'size', edge));
+  }
 }
 
 function renderMenuBar(w, parent, container, box) {
@@ -515,7 +545,7 @@ function pointIn(ev, e) {
 
 function attachMouse(e, w, clientRect) {
   e.addEventListener('mousedown', (ev) => {
-    if (ev.button !== 0 || ev.target.closest('.menubar, .dropdown, .caption, .resize-grip')) return;
+    if (ev.button !== 0 || ev.target.closest('.menubar, .dropdown, .caption, .edge')) return;
     if (ev.currentTarget !== ev.target.closest('[data-h]')) return;  // the innermost window takes it
     ev.preventDefault();
     // A disabled window takes no input, here as in the program (which refuses it too);
@@ -559,29 +589,42 @@ document.addEventListener('mousemove', (ev) => {
   }
 });
 
-// Moving and resizing: the page shows an outline; the program moves the window on release.
-function startDrag(ev, w, mode) {
-  if (ev.button !== 0) return;
+// Moving and resizing: the page shows an outline; the program moves or sizes
+// the window on release (holding its frame within its track sizes).
+function startDrag(ev, w, mode, edge = 0) {
+  if (ev.button !== 0 || !w.en) return;
   ev.preventDefault();
   ev.stopPropagation();
-  if (!w.act && w.en) input({ action: 'activate', hwnd: w.h });
+  if (!w.act) input({ action: 'activate', hwnd: w.h });
   const outline = el('div', 'outline', screenEl);
   place(outline, w.r, [0, 0]);
-  drag = { w, mode, x0: ev.clientX, y0: ev.clientY, outline, rect: [...w.r] };
+  if (edge) document.documentElement.style.cursor = EDGE_CURSORS[edge];
+  drag = { w, mode, edge, x0: ev.clientX, y0: ev.clientY, outline, rect: [...w.r] };
 }
 function moveDrag(ev) {
   const s = zoomScale();
   const dx = Math.round((ev.clientX - drag.x0) / s), dy = Math.round((ev.clientY - drag.y0) / s);
   const r = drag.w.r;
-  drag.rect = drag.mode === 'move' ? [r[0] + dx, r[1] + dy, r[2] + dx, r[3] + dy]
-    : [r[0], r[1], Math.max(r[0] + 100, r[2] + dx), Math.max(r[1] + 40, r[3] + dy)];
+  if (drag.mode === 'move') {
+    drag.rect = [r[0] + dx, r[1] + dy, r[2] + dx, r[3] + dy];
+  } else {
+    const [minW, minH] = state.metrics.mintrack || [1, 1];
+    const edges = draggedEdges(drag.edge);
+    drag.rect = [
+      edges.left ? Math.min(r[0] + dx, r[2] - minW) : r[0], edges.top ? Math.min(r[1] + dy, r[3] - minH) : r[1],
+      edges.right ? Math.max(r[2] + dx, r[0] + minW) : r[2], edges.bottom ? Math.max(r[3] + dy, r[1] + minH) : r[3],
+    ];
+  }
   place(drag.outline, drag.rect, [0, 0]);
 }
 function finishDrag() {
   const d = drag;
   drag = null;
   d.outline.remove();
-  if (d.rect.some((v, i) => v !== d.w.r[i])) input({ action: 'move', hwnd: d.w.h, rect: d.rect });
+  document.documentElement.style.cursor = '';
+  if (!d.rect.some((v, i) => v !== d.w.r[i])) return;
+  if (d.mode === 'move') input({ action: 'move', hwnd: d.w.h, rect: d.rect });
+  else input({ action: 'size', hwnd: d.w.h, edge: d.edge, rect: d.rect });
 }
 
 function render() {
