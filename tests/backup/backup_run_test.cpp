@@ -335,3 +335,36 @@ TEST(BackupRun, ExclusionsPurgeBeforeUseAndTheDateWindowInTheStatusWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BackupRun, AFileAlreadySplitOnTheDisketteWaitsForTheNextOne) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Diskettes disks = blank_diskettes(2, "360K");
+  // Diskette 1 of an older backup: BIG.DAT went on from it to diskette 2.
+  put("A:\\~BACKUP~.001", ",\\DATA\\BIG.DAT,1,2,");
+  put("A:\\DATA\\BIG.DAT", "the first part of an older copy");
+  put("C:\\DATA\\BIG.DAT", "the file as it is now");
+  put("C:\\DATA\\SMALL.TXT", "small");
+  settings(m, "A:\\", {"C:\\DATA"});
+  vrtest::RunResult r = run(with_diskettes(start_backup("check 1220 on\ncheck 1240 on\n") +
+                                               "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n"
+                                               "msgbox \"C:\\\\DATA\\\\BIG.DAT cannot be backed up on this diskette\"\n"
+                                               "click 1\n"
+                                               "msgbox \"Please insert disk #2 into drive A:.\"\n"
+                                               "insert A: \"%2\"\nclick 1\n" +
+                                               report("Backup Completed", "2", "26", "26", " 1.0") +
+                                               "expect 357 \"2\"\n",
+                                           disks));
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(mtools_read(disks.image(1), "\\DATA\\SMALL.TXT"), "small");
+  EXPECT_EQ(mtools_read(disks.image(1), "\\DATA\\BIG.DAT"), "the first part of an older copy");
+  EXPECT_EQ(mtools_read(disks.image(2), "\\DATA\\BIG.DAT"), "the file as it is now");
+  EXPECT_EQ(mtools_read(disks.image(2), "\\DATA\\SMALL.TXT"), "<missing>");
+  EXPECT_EQ(mtools_read(disks.image(2), "\\~BACKUP~.002"), ",");
+  EXPECT_FALSE(archived("C:\\DATA\\BIG.DAT"));
+  EXPECT_TRUE(vrtest::fsck_clean(disks.image(2)));
+}
+
+}  // namespace
