@@ -66,6 +66,10 @@ struct Level {
   int do_exclusions, incremental, split_files, purge_before_use, compress;
   char dest_letter;
   int dest_drive;
+  // On a fixed disk, a destination directory that was not there when the
+  // level began holds no file of it but those the level writes, each under
+  // a name of its own: their destinations need not be looked up one by one.
+  bool fresh_destination;
 };
 
 char text_buffer[3 * STRING_SLOT_SIZE + 2 * PATH_SIZE];
@@ -365,7 +369,7 @@ Next back_up_file(const Level& level, FileAtHand& file) {
 
   std::uint32_t dest_size = 0;
   dos::stat_t dest_stat{};
-  bool dest_exists = dos::_stat(file.dest.c_str(), &dest_stat) == 0;
+  bool dest_exists = !level.fresh_destination && dos::_stat(file.dest.c_str(), &dest_stat) == 0;
   if (dest_exists) dest_size = dest_stat.size;
 
   if (find_split_entry(file.source.c_str(), 0) != 0 && dest_exists &&
@@ -413,6 +417,18 @@ Next back_up_file(const Level& level, FileAtHand& file) {
   return copy_file_plain(level, file, dest_size);
 }
 
+// True when the level's destination directory on a fixed disk is not there.
+bool directory_missing(const Level& level, const PathText& directory) {
+  if (level.split_files || GetDriveType(level.dest_letter - 'A') == DRIVE_REMOVABLE) return false;
+  PathText path = directory;
+  std::size_t n = path.length();
+  if (n <= 3) return false;  // a drive root
+  if (path.chars[n - 1] == '\\') path.truncate(n - 1);
+  unsigned attributes = 0;
+  unsigned error = dos::_dos_getfileattr(path.c_str(), &attributes);
+  return error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 int backup_tree(const char* source_pattern, const char* destination, int include_subdirectories, HWND owner,
@@ -424,7 +440,8 @@ int backup_tree(const char* source_pattern, const char* destination, int include
   if (buffer_size > COPY_BUFFER_SIZE) buffer_size = COPY_BUFFER_SIZE;
   Level level{owner, buffer_size, &window, do_exclusions, incremental, split_files, purge_before_use, compress,
               static_cast<char>(std::toupper(static_cast<unsigned char>(dest_directory.chars[0]))),
-              drive_of(dest_directory.c_str())};
+              drive_of(dest_directory.c_str()), false};
+  level.fresh_destination = directory_missing(level, dest_directory);
 
   dos::find_t entry{};
   for (bool more = dos::_dos_findfirst(pattern.c_str(), FILE_SEARCH_MASK, &entry) == 0; more && cancelFlag == 0;
