@@ -56,6 +56,11 @@ void parse_split_entries(const char* bytes, std::size_t count, SplitTable& table
 // ("~BACKUP~.007" gives 7), 0 when there are none.
 int disk_number_of_name(const char* name);
 
+// The name of the first marker found in the root of drive `drive`
+// ("~BACKUP~.007") into name (13 bytes): 1, or 0 when there is none (or no
+// diskette).
+int find_marker_name(char drive, char* name);
+
 // The number of the diskette in drive `drive` from the first marker found in
 // its root, 0 when there is none (or no diskette).
 int read_disk_number(char drive);

@@ -102,6 +102,13 @@ int disk_number_of_name(const char* name) {
   return number;
 }
 
+int find_marker_name(char drive, char* name) {
+  dos::find_t entry;
+  if (find_marker(drive, &entry) != 0) return 0;
+  std::snprintf(name, sizeof entry.name, "%s", entry.name);
+  return 1;
+}
+
 int read_disk_number(char drive) {
   dos::find_t entry;
   if (find_marker(drive, &entry) != 0) return 0;
