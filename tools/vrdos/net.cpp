@@ -8,15 +8,13 @@
 // Without /PASSWORD the password is asked for: typed without echo at a
 // terminal, else read as one line from standard input, which keeps it off
 // the command line (where other users of the computer can see it).
-#include <termios.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "platform/dos/services.h"
+#include "tools/password/password.h"
 #include "tools/vrdos/vrdos.h"
 
 namespace vrdos {
@@ -59,32 +57,6 @@ int net_error(int error) {
   return complain("Error " + std::to_string(error) + ": " + text);
 }
 
-// Reads the password: no echo at a terminal, one line otherwise.
-std::string ask_password(const std::string& network_name) {
-  bool terminal = ::isatty(0);
-  struct termios saved {};
-  if (terminal) {
-    flush_output();
-    std::fprintf(stderr, "Type the password for %s: ", network_name.c_str());
-    std::fflush(stderr);
-    if (::tcgetattr(0, &saved) == 0) {
-      struct termios quiet = saved;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      ::tcsetattr(0, TCSAFLUSH, &quiet);
-    }
-  }
-  std::string password;
-  char c;
-  while (::read(0, &c, 1) == 1 && c != '\n') {
-    if (c != '\r') password.push_back(c);
-  }
-  if (terminal) {
-    ::tcsetattr(0, TCSAFLUSH, &saved);
-    std::fputc('\n', stderr);
-  }
-  return password;
-}
-
 int use_list() {
   say("Status       Local name        Remote name\n\n"
       "-------------------------------------------------------------------------------\n");
@@ -118,11 +90,6 @@ int use_connect(char letter, const std::string& network_name, std::string& passw
 }
 
 }  // namespace
-
-void scrub(std::string& s) {
-  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
-  s.clear();
-}
 
 int cmd_net(const Args& a) {
   if (a.empty() || upper(a[0]) != "USE") return complain("NET: only NET USE is known here");
@@ -161,7 +128,10 @@ int cmd_net(const Args& a) {
     scrub(password);
     return complain("Required parameter missing - \\\\SERVER\\SHARE");
   }
-  if (!has_password) password = ask_password(network_name);
+  if (!has_password) {
+    flush_output();
+    password = tools::ask_password(network_name);
+  }
   return use_connect(letter, network_name, password);
 }
 

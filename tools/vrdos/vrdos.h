@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "tools/password/password.h"
 
 namespace vrdos {
 
@@ -62,7 +63,7 @@ bool is_net_command(const std::vector<std::string>& words);
 // argument strings, which other users could read while it runs.
 void scrub_password_arguments(int argc, char** argv);
 // Wipes a string that may have held a password.
-void scrub(std::string& s);
+using tools::scrub;
 // Takes away the connections NET USE made (at the end of the run).
 void end_connections();
 
