@@ -218,3 +218,105 @@ TEST_F(BackupSets, EachFaultGivesItsOneProblem) {
 
 }  // namespace
 }  // namespace vrchecktest
+
+namespace vrchecktest {
+namespace {
+
+// One byte of a source file changed through the DOS layer, its size and
+// stamp kept: only the decoded bytes of its backup can show the change.
+void change_one_byte(const std::string& path, long at, bool keep_stamp) {
+  dos::stat_t before{};
+  ASSERT_EQ(dos::_stat(path.c_str(), &before), 0);
+  int handle = dos::_open(path.c_str(), dos::_O_RDWR | dos::_O_BINARY);
+  ASSERT_NE(handle, -1);
+  char byte = 0;
+  ASSERT_EQ(dos::_lseek(handle, at, SEEK_SET), at);
+  ASSERT_EQ(dos::_read(handle, &byte, 1), 1);
+  byte = static_cast<char>(byte ^ 0x20);
+  ASSERT_EQ(dos::_lseek(handle, at, SEEK_SET), at);
+  ASSERT_EQ(dos::_write(handle, &byte, 1), 1);
+  dos::_close(handle);
+  if (keep_stamp) {
+    ASSERT_EQ(dos::set_file_stamp(path.c_str(), before.date, before.time), 0u);
+  } else {
+    ASSERT_EQ(dos::set_file_stamp(path.c_str(), dos::pack_date(1995, 6, 1), dos::pack_time(9, 0, 0)), 0u);
+  }
+}
+
+// Stamps, sizes and attributes of the files below a directory of C:.
+std::string facts_below(const std::string& directory) {
+  std::string out;
+  dos::find_t f;
+  const unsigned mask = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH | dos::_A_SUBDIR;
+  std::vector<std::string> below;
+  for (unsigned r = dos::_dos_findfirst((directory + "*.*").c_str(), mask, &f); r == 0; r = dos::_dos_findnext(&f)) {
+    if (f.name[0] == '.') continue;
+    out += std::string(f.name) + " " + std::to_string(f.attrib) + " " + std::to_string(f.wr_date) + " " +
+           std::to_string(f.wr_time) + " " + std::to_string(f.size) + "\n";
+    if (f.attrib & dos::_A_SUBDIR) below.push_back(directory + f.name + "\\");
+  }
+  for (const std::string& b : below) out += facts_below(b);
+  return out;
+}
+
+TEST_F(BackupSets, AgainstTheSourceFindsAChangedARemovedAndAnAddedFile) {
+  Folder f;
+  std::vector<std::string> set = copy_set(*compressed_, f.path);
+  const std::vector<std::string> base = {"--json", "--machine", machine_->machine_file(), "--images", f.path.string(),
+                                         "--against", "C:\\"};
+  const std::string before = facts_below("C:\\COMP\\");
+  Checked equal = vrcheck(base);
+  EXPECT_EQ(equal.status, 0) << equal.out << equal.err;
+  EXPECT_EQ(differences(equal), Names{});
+  EXPECT_NE(equal.out.find("\"matches\": true"), std::string::npos);
+  EXPECT_NE(file_line(equal, "\\\\COMP\\\\NOTES.TXT").find("\"against\": \"equal\", \"restore\": false"),
+            std::string::npos)
+      << file_line(equal, "\\\\COMP\\\\NOTES.TXT");
+  EXPECT_EQ(facts_below("C:\\COMP\\"), before) << "the check changed a source file's stamp or attributes";
+
+  const std::string notes = butest::read_dos("C:\\COMP\\NOTES.TXT");
+  struct Case {
+    const char* name;
+    void (*change)();
+    const char* difference;
+    const char* path;  // as the difference names it
+  };
+  const Case cases[] = {
+      {"one byte of a compressed file's source, stamp kept", [] { change_one_byte("C:\\COMP\\NOTES.TXT", 31000, true); },
+       "differs", "\\\\COMP\\\\NOTES.TXT"},
+      {"one byte of a split file's source, stamp later", [] { change_one_byte("C:\\COMP\\NOISE.BIN", 500000, false); },
+       "newer-at-source", "\\\\COMP\\\\NOISE.BIN"},
+      {"a source file removed", [] { ASSERT_EQ(dos::remove("C:\\COMP\\SUB\\SMALL.TXT"), 0); }, "missing-at-source",
+       "\\\\COMP\\\\SUB\\\\SMALL.TXT"},
+      {"a source file added", [] { put("C:\\COMP\\SUB\\NEW.TXT", "new since the backup"); }, "missing-in-set",
+       "C:\\\\COMP\\\\SUB\\\\NEW.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    if (::testing::Test::HasFatalFailure()) return;
+    Checked r = vrcheck(base);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(problems(r), Names{}) << "the set itself is whole";
+    EXPECT_EQ(differences(r), Names{c.difference}) << r.out;
+    EXPECT_NE(r.out.find(std::string("\"path\": \"") + c.path + "\""), std::string::npos) << r.out;
+    Checked human = vrcheck({"--machine", machine_->machine_file(), "--images", f.path.string(), "--against", "C:\\"});
+    EXPECT_NE(human.out.find(std::string("\n  ") + c.difference + ": "), std::string::npos) << human.out;
+    // Back to the source as it was backed up.
+    put("C:\\COMP\\NOTES.TXT", notes);
+    put("C:\\COMP\\NOISE.BIN", noise(700000, 6));
+    put("C:\\COMP\\SUB\\SMALL.TXT", "a few words\r\n");
+    dos::remove("C:\\COMP\\SUB\\NEW.TXT");
+    for (const char* p : {"C:\\COMP\\NOTES.TXT", "C:\\COMP\\NOISE.BIN", "C:\\COMP\\SUB\\SMALL.TXT"})
+      dos::_dos_setfileattr(p, 0);
+  }
+  // A flat backup is compared with the directory it was made of.
+  Folder g;
+  copy_set(*plain_, g.path);
+  Checked flat = vrcheck({"--machine", machine_->machine_file(), "--images", g.path.string(), "--against", "C:\\PLAIN"});
+  EXPECT_EQ(flat.status, 0) << flat.out << flat.err;
+  EXPECT_NE(flat.out.find("every file equals C:\\PLAIN\\."), std::string::npos) << flat.out;
+}
+
+}  // namespace
+}  // namespace vrchecktest

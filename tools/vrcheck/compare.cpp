@@ -122,7 +122,7 @@ void Comparer::finish() {
     file.against = Problem::missing_at_source;
     file.restore = true;
     add_finding(set_, Problem::missing_at_source, file.path, file.diskettes.front(),
-                file.target + " does not exist");
+                file.target + " does not exist; Restore would put the backup copy there");
     return;
   }
   if (handle_ == -1) {

@@ -204,7 +204,7 @@ void print_text(const Set& set) {
 }
 
 void print_json(const Set& set) {
-  auto finding = [&set](const Finding& f) {
+  auto finding = [](const Finding& f) {
     std::string out = "{\"problem\": " + json_string(problem_name(f.problem));
     out += ", \"path\": " + (f.path.empty() ? std::string("null") : json_string(f.path));
     out += ", \"diskette\": " + (f.diskette < 0 ? std::string("null") : std::to_string(f.diskette));
