@@ -71,19 +71,22 @@ try {
     await page.waitForSelector(`${dialog} .child[data-id="357"][data-text="1"]`, { timeout: 10000 });
     const started = performance.now();
     await click(`${dialog} .child[data-text="&Start"]`);
-    // The page follows the run: the status window's byte total is seen counting.
+    // The page follows the run: the report is looked for every 20 ms, and the
+    // status window's byte total now and then (seen counting up).
     const status = `.win.top[data-text="Backup Utility"]:has(.child[data-id="350"])`;
-    let seen = 0;
     const report = top('Backup Completed');
-    for (;;) {
+    let seen = 0;
+    for (let tick = 0; ; tick += 1) {
       if (await page.locator(report).count()) break;
       if (performance.now() - started > Number(process.env.VR_STUCK_MS || 300000)) {
         if (process.env.VR_SHOTS) await page.screenshot({ path: path.join(process.env.VR_SHOTS, 'bench-stuck.png') });
-        throw new Error('no completion report after 300 s');
+        throw new Error('no completion report');
       }
-      const total = await page.locator(`${status} .child[data-id="372"]`).getAttribute('data-text', { timeout: 100 })
-        .catch(() => null);
-      if (total && total !== '0') seen += 1;
+      if (tick % 5 === 0) {
+        const total = await page.locator(`${status} .child[data-id="372"]`).getAttribute('data-text', { timeout: 100 })
+          .catch(() => null);
+        if (total && total !== '0') seen += 1;
+      }
       await page.waitForTimeout(20);
     }
     const elapsed = (performance.now() - started) / 1000;
