@@ -197,14 +197,22 @@ inline ::testing::AssertionResult holds_exactly(const std::string& root, const F
   return ::testing::AssertionFailure() << root << ":" << problems;
 }
 
-// Files put on C: through the DOS layer (targets that exist before a restore).
-inline void put_files(const vrtest::TestMachine& m, const std::string& root, const Files& files) {
+// Files put through the DOS layer below root ("C:\\RESTORE", "A:"), their
+// directories made first (targets that exist before a restore, backups of
+// our own making).
+inline void put_files(const vrtest::TestMachine&, const std::string& root, const Files& files) {
   for (const File& f : files) {
     std::string path = root + f.path;
-    std::filesystem::create_directories(m.host_path(path).parent_path());
-    m.write(path, f.bytes);
-    dos::set_file_stamp(path.c_str(), f.date, f.time);
-    dos::_dos_setfileattr(path.c_str(), f.attributes);
+    for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
+      dos::_mkdir(path.substr(0, at).c_str());
+    }
+    dos::_dos_setfileattr(path.c_str(), dos::_A_NORMAL);
+    dos::FILE* out = dos::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    ASSERT_EQ(dos::fwrite(f.bytes.data(), 1, f.bytes.size(), out), f.bytes.size()) << path;
+    dos::fclose(out);
+    ASSERT_EQ(dos::set_file_stamp(path.c_str(), f.date, f.time), 0u) << path;
+    ASSERT_EQ(dos::_dos_setfileattr(path.c_str(), f.attributes), 0u) << path;
   }
 }
 

@@ -1,0 +1,129 @@
+// The restore walk's rules on host folders and a target diskette: a file
+// larger than the whole target medium, a target that runs out of room, a
+// backup copy that is its own target, the list of the last sixteen names,
+// a read-only older target, and a cancel in the middle of a copy.
+#include <gtest/gtest.h>
+
+#include "tests/compress/compress_test_util.h"
+#include "tests/restore/restore_test_util.h"
+
+namespace resttest {
+namespace {
+
+namespace fe = win::frontend;
+
+// The bytes free on the diskette in A: after filling it up to `left` free.
+void fill_diskette(const vrtest::TestMachine& m, std::uint32_t left) {
+  dos::diskfree_t free{};
+  ASSERT_EQ(dos::_dos_getdiskfree(1, &free), 0u);
+  std::uint32_t have = free.avail_clusters * free.sectors_per_cluster * free.bytes_per_sector;
+  ASSERT_GT(have, left);
+  put_files(m, "A:", {{"\\FILLER.BIN", std::string(have - left, 'f')}});
+}
+
+TEST(RestoreEngine, ATargetMediumTooSmallOrTooFullStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::uint32_t size;  // of the backup copy
+    std::uint32_t left;  // free on the target diskette (0: a blank diskette)
+    const char* message;
+  };
+  const Case cases[] = {
+      {"larger than the medium", 400000, 0,
+       "C:\\BACK\\HUGE.BIN\rfile too large for destination media. Restore function aborted."},
+      {"larger than the room left", 100000, 50000, "Restore Aborted. Insufficient space on dest to complete restore."},
+      // The older copy stays until the new one is complete, so the new one
+      // needs its whole size free, not only what it adds.
+      {"the older copy's room is not counted", 100000, 80000,
+       "Restore Aborted. Insufficient space on dest to complete restore."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vrtest::TestMachine m;
+    ASSERT_TRUE(m.ok()) << m.error();
+    ASSERT_EQ(machine::insert_blank('A', "360K", nullptr), 0);
+    File older{"\\HUGE.BIN", std::string(40000, 'o'), OLDER_DATE, BACKUP_TIME, dos::_A_ARCH};
+    put_files(m, "A:", {older});
+    if (c.left != 0) fill_diskette(m, c.left);
+    put_files(m, "C:\\BACK", {{"\\HUGE.BIN", noise(c.size, 1)}, {"\\LATER.TXT", "never reached"}});
+    vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK\\*.*", "A:\\") + "  msgbox '" + c.message +
+                                     "'\n  click \"OK\"\n" + completed("Restore Aborted", 0, 0) + CLOSE_RESTORE);
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    Files left = {older};
+    if (c.left != 0) left.push_back(dos_tree("A:")["\\FILLER.BIN"]);
+    EXPECT_TRUE(holds_exactly("A:", left));
+    EXPECT_TRUE(vrtest::fsck_clean(m.diskette_image('A')));
+  }
+}
+
+TEST(RestoreEngine, ABackupCopyThatIsItsOwnTargetStopsTheRun) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_files(m, "C:\\BACK", {{"\\A.TXT", "a"}});
+  vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK\\*.*", "C:\\BACK") + R"(
+    msgbox "Source and destination paths cannot be equal. Function aborted."
+    click "OK"
+  )" + completed("Restore Aborted", 0, 0) + CLOSE_RESTORE);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+}
+
+TEST(RestoreEngine, TheListKeepsTheLastSixteenNamesAndAReadOnlyOlderTargetIsReplaced) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  Files backup;
+  for (int i = 1; i <= 17; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "\\F%02d.TXT", i);
+    backup.push_back({name, "file " + std::to_string(i)});
+  }
+  put_files(m, "C:\\BACK", backup);
+  put_files(m, "C:\\RESTORE", {{"\\F01.TXT", "older", OLDER_DATE, BACKUP_TIME, dos::_A_RDONLY}});
+  std::vector<std::string> listed;
+  ui::script::Options options;
+  options.hooks["listed"] = [&listed](ui::script::HookContext&) {
+    listed = fe::window_info(GetDlgItem(statusWindow, 354)).items;
+    return true;
+  };
+  vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK", "C:\\RESTORE") + R"(
+    msgbox "Please insert the next disk"
+    click "Cancel"
+    window "Restore Complete"
+    call listed
+  )" + completed("Restore Complete", 17, bytes_of(backup)) + CLOSE_RESTORE, options);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  ASSERT_EQ(listed.size(), 16u);
+  EXPECT_EQ(listed.front(), "F02.TXT");
+  EXPECT_EQ(listed.back(), "F17.TXT");
+  EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
+}
+
+TEST(RestoreEngine, CancelInTheMiddleOfACopyAsksAndKeepsTheOlderTarget) {
+  std::string big = noise(2000000, 4);
+  File older{"\\BIG.BIN", "the older copy", OLDER_DATE, BACKUP_TIME, dos::_A_ARCH};
+  for (bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "Yes" : "No");
+    vrtest::TestMachine m(vrtest::no_diskette());
+    ASSERT_TRUE(m.ok()) << m.error();
+    put_files(m, "C:\\BACK", {{"\\BIG.BIN", big}});
+    put_files(m, "C:\\RESTORE", {older});
+    ui::script::Options options;
+    // The status window's Cancel, once the copy has begun.
+    options.hooks["cancel"] = [](ui::script::HookContext&) {
+      HWND bytes = statusWindow != nullptr ? GetDlgItem(statusWindow, 342) : nullptr;
+      if (bytes == nullptr || fe::window_info(bytes).text.empty() || fe::window_info(bytes).text == "0") return false;
+      return fe::click(GetDlgItem(statusWindow, 15));
+    };
+    std::string end = confirm ? "click \"Yes\"\n" + completed("Restore Aborted", 0, 0)
+                              : "click \"No\"\nmsgbox \"Please insert the next disk\"\nclick \"Cancel\"\n" +
+                                    completed("Restore Complete", 1, big.size());
+    vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK", "C:\\RESTORE") + R"(
+      call cancel
+      msgbox 'If you cancel the restore process at this point C:\RESTORE\BIG.BIN will be deleted because only a partial restore has been done.'
+    )" + end + CLOSE_RESTORE, options);
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    EXPECT_TRUE(holds_exactly("C:\\RESTORE", {confirm ? older : File{"\\BIG.BIN", big}}));
+  }
+}
+
+}  // namespace
+}  // namespace resttest
