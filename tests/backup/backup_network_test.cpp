@@ -8,6 +8,7 @@
 
 #include "tests/backup/backup_test_util.h"
 #include "tests/support/samba_server.h"
+#include "tests/support/share_steps.h"
 
 namespace {
 
@@ -23,10 +24,6 @@ std::string host_read(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string password_steps(const vrtest::SambaServer& server) {
-  return "window \"Vorlane Setup\"\ntype 185 '" + server.password() + "'\nclick 20\n";
-}
-
 TEST(BackupNetwork, AFolderOfAShareOntoADiskette) {
   vrtest::SambaServer server;
   ASSERT_TRUE(server.ok()) << server.error();
@@ -37,7 +34,7 @@ TEST(BackupNetwork, AFolderOfAShareOntoADiskette) {
   host_write(server.folder() / "REPORTS" / "JAN.TXT", "january\r\n");
   host_write(server.folder() / "REPORTS" / "DEEP" / "FEB.BIN", noise(70000, 2));
   settings(m, "A:\\", {"\\\\SERVER\\DATA\\REPORTS"});
-  vrtest::RunResult r = run(start_backup("check 1220 on\n") + FIRST_DISK + password_steps(server) +
+  vrtest::RunResult r = run(start_backup("check 1220 on\n") + FIRST_DISK + vrtest::password_steps(server) +
                             report("Backup Completed", "2", "70009", "70009", " 1.0"));
   ASSERT_EQ(r.exit_code, 0) << r.log;
   std::string image = m.diskette_image('A');
@@ -45,10 +42,7 @@ TEST(BackupNetwork, AFolderOfAShareOntoADiskette) {
   EXPECT_TRUE(mtools_read(image, "\\REPORTS\\DEEP\\FEB.BIN") == noise(70000, 2));
   EXPECT_TRUE(vrtest::fsck_clean(image));
   // The run let go of the share: no drive letter is left connected.
-  for (char letter = 'D'; letter <= 'Y'; ++letter) {
-    const char name[3] = {letter, ':', 0};
-    EXPECT_EQ(dos::_dos_cancel_redirection(name), 15u) << name;
-  }
+  EXPECT_TRUE(vrtest::no_share_connected());
 }
 
 TEST(BackupNetwork, AHostFolderOntoAShare) {
@@ -62,7 +56,7 @@ TEST(BackupNetwork, AHostFolderOntoAShare) {
   put("C:\\WORK\\PLAN.TXT", "the plan\r\n");
   put("C:\\WORK\\SUB\\DATA.BIN", noise(50000, 4));
   settings(m, "\\\\SERVER\\DATA\\BACK", {"C:\\WORK"});
-  vrtest::RunResult r = run(start_backup("check 1220 on\n") + password_steps(server) +
+  vrtest::RunResult r = run(start_backup("check 1220 on\n") + vrtest::password_steps(server) +
                             report("Backup Completed", "2", "50010", "50010", " 1.0"));
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(host_read(server.folder() / "BACK" / "WORK" / "PLAN.TXT"), "the plan\r\n");

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "tests/restore/restore_test_util.h"
 #include "tests/support/samba_server.h"
+#include "tests/support/share_steps.h"
 
 namespace resttest {
 namespace {
@@ -18,16 +20,12 @@ std::string host_read(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string password(const vrtest::SambaServer& server) {
-  return "window \"Vorlane Setup\"\ntype 185 '" + server.password() + "'\nclick 20\n";
-}
-
-// No drive letter is left connected to the share.
-void expect_no_connection() {
-  for (char letter = 'D'; letter <= 'Y'; ++letter) {
-    const char name[3] = {letter, ':', 0};
-    EXPECT_EQ(dos::_dos_cancel_redirection(name), 15u) << name;
-  }
+// A machine whose network is the server, without a diskette.
+std::unique_ptr<vrtest::TestMachine> machine_of(const vrtest::SambaServer& server) {
+  vrtest::MachineOptions options;
+  options.diskette = false;
+  options.extra_lines = server.machine_lines();
+  return std::make_unique<vrtest::TestMachine>(options);
 }
 
 Files small_tree() {
@@ -38,10 +36,8 @@ Files small_tree() {
 TEST(RestoreNetwork, ATreeTheBackupPutOnAShareComesBack) {
   vrtest::SambaServer server;
   ASSERT_TRUE(server.ok()) << server.error();
-  vrtest::MachineOptions options;
-  options.diskette = false;
-  options.extra_lines = server.machine_lines();
-  vrtest::TestMachine m(options);
+  std::unique_ptr<vrtest::TestMachine> machine = machine_of(server);
+  vrtest::TestMachine& m = *machine;
   ASSERT_TRUE(m.ok()) << m.error();
   Files tree = small_tree();
   put_files(m, "C:\\WORK", tree);
@@ -49,23 +45,21 @@ TEST(RestoreNetwork, ATreeTheBackupPutOnAShareComesBack) {
   vrtest::RunResult r = run_vrlite(
       "window \"Vorlane Lite\"\nmenu 172\nwindow \"Backup Utility\"\nclick 25\ncheck 1220 on\ncheck 368 on\n"
       "check 373 off\nclick 10\n" +
-      password(server) + "window \"Backup Completed\"\nclick 20\nwindow \"Backup Utility\"\nclick \"Cancel\"\n" +
-      user_defined("\\\\SERVER\\DATA\\BACK\\WORK", "C:\\RESTORE") + password(server) +
+      vrtest::password_steps(server) + "window \"Backup Completed\"\nclick 20\nwindow \"Backup Utility\"\nclick \"Cancel\"\n" +
+      user_defined("\\\\SERVER\\DATA\\BACK\\WORK", "C:\\RESTORE") + vrtest::password_steps(server) +
       "msgbox \"Please insert the next disk\"\nclick \"Cancel\"\n" + completed("Restore Complete", 2, bytes_of(tree)) +
       CLOSE_RESTORE);
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(host_read(server.folder() / "BACK" / "WORK" / "PLAN.TXT"), "the plan\r\n");
   EXPECT_TRUE(holds_exactly("C:\\RESTORE", tree));
-  expect_no_connection();
+  EXPECT_TRUE(vrtest::no_share_connected());
 }
 
 TEST(RestoreNetwork, ABackupRestoredIntoAFolderOfAShare) {
   vrtest::SambaServer server;
   ASSERT_TRUE(server.ok()) << server.error();
-  vrtest::MachineOptions options;
-  options.diskette = false;
-  options.extra_lines = server.machine_lines();
-  vrtest::TestMachine m(options);
+  std::unique_ptr<vrtest::TestMachine> machine = machine_of(server);
+  vrtest::TestMachine& m = *machine;
   ASSERT_TRUE(m.ok()) << m.error();
   Files tree = small_tree();
   put_files(m, "C:\\BACK", tree);
@@ -75,12 +69,12 @@ TEST(RestoreNetwork, ABackupRestoredIntoAFolderOfAShare) {
   std::ofstream(server.folder() / "OUT" / "PLAN.TXT", std::ios::binary) << "older";
   struct timeval older[2] = {{utc_of(OLDER_DATE, 0), 0}, {utc_of(OLDER_DATE, 0), 0}};
   utimes((server.folder() / "OUT" / "PLAN.TXT").c_str(), older);
-  vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK", "\\\\SERVER\\DATA\\OUT") + password(server) +
+  vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK", "\\\\SERVER\\DATA\\OUT") + vrtest::password_steps(server) +
                                    "msgbox \"Please insert the next disk\"\nclick \"Cancel\"\n" +
                                    completed("Restore Complete", 2, bytes_of(tree)) +
                                    // The copies on the share have the backup's stamps: a second restore finds
                                    // them current.
-                                   "window \"Restore Utility\"\nclick \"Start\"\n" + password(server) +
+                                   "window \"Restore Utility\"\nclick \"Start\"\n" + vrtest::password_steps(server) +
                                    "msgbox \"Either all files on the destination disk are current\"\nclick \"Cancel\"\n" +
                                    completed("Restore Complete", 0, 0) + CLOSE_RESTORE);
   ASSERT_EQ(r.exit_code, 0) << r.log;
@@ -90,7 +84,7 @@ TEST(RestoreNetwork, ABackupRestoredIntoAFolderOfAShare) {
   EXPECT_EQ(server.smbclient("cd OUT; ls", &listing), 0);
   EXPECT_NE(listing.find("PLAN.TXT"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("~VR"), std::string::npos) << listing;
-  expect_no_connection();
+  EXPECT_TRUE(vrtest::no_share_connected());
 }
 
 }  // namespace
