@@ -11,7 +11,6 @@
 // VR_FULL_SWEEP=1 runs every n.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "bench/dcl/stormlib_peer.h"
@@ -20,6 +19,7 @@
 #include "platform/win/frontend.h"
 #include "platform/win/windows.h"
 #include "tests/backup/backup_test_util.h"
+#include "tests/support/fault_sweep.h"
 #include "vrlite/app/app.h"
 #include "vrlite/resources/vrlite_ids.h"
 
@@ -47,35 +47,9 @@ std::vector<Source> small_tree() {
   };
 }
 
-enum class Kind { write, open, create, full, eject };
-const char* name_of(Kind kind) {
-  switch (kind) {
-    case Kind::write: return "write";
-    case Kind::open: return "open";
-    case Kind::create: return "create";
-    case Kind::full: return "full";
-    case Kind::eject: return "eject";
-  }
-  return "";
-}
+using Kind = vrtest::Fault;
 
-dos::detail::FaultPlan plan_for(Kind kind, long n) {
-  dos::detail::FaultPlan plan;
-  switch (kind) {
-    case Kind::write: plan.fail_write = n; break;
-    case Kind::open: plan.fail_open = n; break;
-    case Kind::create: plan.fail_create = n; break;
-    case Kind::full:
-      plan.full_drive = 'A';
-      plan.full_after = static_cast<std::uint64_t>(n);
-      break;
-    case Kind::eject:
-      plan.eject_drive = 'A';
-      plan.eject_before = n;
-      break;
-  }
-  return plan;
-}
+dos::detail::FaultPlan plan_for(Kind kind, long n) { return vrtest::plan_for(kind, n, 'A', 'A'); }
 
 // What a clean run did, to size the sweep.
 struct Counts {
@@ -181,7 +155,7 @@ bool has_copy(const std::vector<std::string>& images, const Source& s, bool comp
 
 // Runs the backup under one plan on a fresh machine and checks what it left.
 void run_and_check(Kind kind, long n, bool compress, Counts* counts = nullptr) {
-  SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") + name_of(kind) + " at " + std::to_string(n));
+  SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") + vrtest::name_of(kind) + " at " + std::to_string(n));
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();
   std::string first;
@@ -213,21 +187,6 @@ void run_and_check(Kind kind, long n, bool compress, Counts* counts = nullptr) {
   }
 }
 
-// The values of n a sweep takes: every one up to `most` with VR_FULL_SWEEP,
-// otherwise a spread of about a dozen.
-std::vector<long> sweep_values(long most) {
-  std::vector<long> values;
-  const char* full = std::getenv("VR_FULL_SWEEP");
-  if (full != nullptr && full[0] == '1') {
-    for (long n = 1; n <= most; ++n) values.push_back(n);
-    return values;
-  }
-  for (long n : {1L, 2L, 3L}) values.push_back(n);
-  for (int i = 1; i <= 9; ++i) values.push_back(std::max(4L, most * i / 10));
-  values.push_back(most);
-  return values;
-}
-
 void sweep(bool compress) {
   Counts counts;
   run_and_check(Kind::write, 0, compress, &counts);
@@ -239,7 +198,7 @@ void sweep(bool compress) {
                 : kind == Kind::create ? counts.creates
                 : kind == Kind::full   ? counts.bytes
                                        : counts.calls;
-    std::vector<long> values = sweep_values(most);
+    std::vector<long> values = vrtest::sweep_values(most);
     if (kind == Kind::full && values.size() > 200) {
       // Bytes: every 512th is plenty even for the full sweep.
       std::vector<long> fewer;

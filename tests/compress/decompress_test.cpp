@@ -183,6 +183,7 @@ TEST(CompressedFile, IsRecognisedByItsWholeSignatureOnly) {
     m.remove(BACKUP);
     if (c.contents) put_source(m, BACKUP, as_bytes(c.bytes));
     EXPECT_EQ(is_compressed_file(BACKUP), c.compressed);
+    EXPECT_EQ(compressed_file_kind(BACKUP), c.contents ? c.compressed : FILE_UNREADABLE);
   }
 }
 

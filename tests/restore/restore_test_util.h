@@ -271,6 +271,7 @@ struct Pilot {
   std::vector<std::string> unexpected; // texts of the boxes it did not know
   struct Report {
     std::string caption, files, bytes;
+    std::vector<std::string> listed;  // the names in the status window's list at the end
   };
   std::vector<Report> reports;         // the completion dialogs, in order
 
@@ -344,7 +345,8 @@ inline ui::script::Hook pilot_hook(std::shared_ptr<Pilot> pilot) {
       HWND ok = GetDlgItem(active, 20);
       if (files != nullptr && ok != nullptr && statusWindow != nullptr) {
         *closing = active;
-        pilot->reports.push_back({info.text, fe::window_info(files).text, fe::window_info(GetDlgItem(active, 412)).text});
+        pilot->reports.push_back({info.text, fe::window_info(files).text, fe::window_info(GetDlgItem(active, 412)).text,
+                                  fe::window_info(GetDlgItem(statusWindow, 354)).items});
         *reported = true;
         fe::click(ok);
         return false;

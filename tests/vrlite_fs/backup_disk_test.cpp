@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "platform/dos/drive.h"
 #include "tests/dos_fat/fat_test_util.h"
 #include "tests/purge/engine_test_util.h"
 #include "vrlite/config/config_records.h"
@@ -123,6 +124,24 @@ TEST(MarkerFile, MarkersWithZeroToThreeEntriesAndNoneAtAll) {
   EXPECT_EQ(read_split_table('A'), 0);
   EXPECT_EQ(entries_of(splitTable), Entries{});
   EXPECT_EQ(read_disk_number('A'), 0);
+}
+
+TEST(MarkerFile, AMarkerThatCannotBeReadIsToldApartFromNone) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_file("A:\\~BACKUP~.001", ",\\DATA\\BIG.DAT,1,2,");
+  dos::detail::FaultPlan plan;
+  plan.fail_read = 1;
+  dos::detail::set_fault_plan(plan);
+  EXPECT_EQ(read_split_table('A'), 0);
+  dos::detail::clear_fault_plan();
+  EXPECT_EQ(entries_of(splitTable), Entries{});
+  EXPECT_EQ(splitTableUnreadable, 1);
+  ASSERT_EQ(read_split_table('A'), 1);
+  EXPECT_EQ(splitTableUnreadable, 0);
+  dos::remove("A:\\~BACKUP~.001");
+  EXPECT_EQ(read_split_table('A'), 0);
+  EXPECT_EQ(splitTableUnreadable, 0);
 }
 
 TEST(MarkerFile, EntriesWeAppendAreWhatMtoolsReads) {

@@ -26,3 +26,12 @@ inline constexpr unsigned DICTIONARY_SIZE = 1024;
 // it cannot be opened or is shorter than the signature). A plain copy of a
 // file that itself begins with those ten bytes is taken for compressed too.
 int is_compressed_file(const char* path);
+
+// What compressed_file_kind says of a backup file.
+inline constexpr int FILE_PLAIN = 0;        // shorter than the signature, or other bytes
+inline constexpr int FILE_COMPRESSED = 1;   // it begins with the signature
+inline constexpr int FILE_UNREADABLE = -1;  // it could not be opened or read: nothing is known of it
+// The same test as is_compressed_file, telling a file that cannot be read
+// from a plain one: a restore must not take a compressed file it failed to
+// look at for a plain copy.
+int compressed_file_kind(const char* path);

@@ -66,8 +66,12 @@ int find_marker_name(char drive, char* name);
 int read_disk_number(char drive);
 
 // Empties splitTable, then fills it from the first marker found on the
-// drive: 1 when a marker with content was read, 0 otherwise.
+// drive: 1 when a marker with content was read, 0 otherwise. When a marker
+// was found but could not be opened or read, splitTableUnreadable is set
+// (it is cleared by every other outcome): the table then says nothing about
+// which files of the diskette are fragments.
 int read_split_table(char drive);
+extern short splitTableUnreadable;
 
 // 1 or 2 (the slot number + 1) when path, from its third character on (no
 // drive letter and colon), is the name of a slot of splitTable; 0 when it is

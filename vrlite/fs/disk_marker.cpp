@@ -14,6 +14,7 @@
 #include "vrlite/fs/pump.h"
 
 SplitTable splitTable = {};
+short splitTableUnreadable = 0;
 
 namespace {
 
@@ -117,6 +118,7 @@ int read_disk_number(char drive) {
 
 int read_split_table(char drive) {
   splitTable = SplitTable{};
+  splitTableUnreadable = 0;
   dos::find_t entry;
   if (find_marker(drive, &entry) != 0) return 0;
   char path[PATH_SIZE];
@@ -132,6 +134,7 @@ int read_split_table(char drive) {
     dos::_dos_close(handle);
   }
   SetErrorMode(previous);
+  if (result != 0) splitTableUnreadable = 1;
   if (result != 0 || got == 0) return 0;
   parse_split_entries(bytes, got, splitTable);
   return 1;

@@ -118,7 +118,8 @@ void on_browse(HWND dialog, int field, int label_id, bool directories_only) {
   lstrcpyn(verbBuffer, load_string(label_id, 0), sizeof verbBuffer);
   if (!navigatePath.empty() && check_path(dialog, navigatePath.c_str(), BROWSE_CHECK) != PATH_OK) return;
   std::snprintf(navigateQuestion, sizeof navigateQuestion, "%s%s%s", "Do you wish to ",
-                load_string(STR_RESTORE_VERB, 0), " the files with only this extension (i.e. *.ext) or only this file?");
+                load_string(STR_RESTORE_VERB, 0),
+                " the files with only this extension (i.e. *.ext) or only this file?");
   navigateWholeDirectory = directories_only ? 1 : 0;
   navigateNoFiles = directories_only ? 1 : 0;
   navigate(dialog);

@@ -38,6 +38,7 @@ constexpr unsigned DIRECTORY_MASK = dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_SU
 constexpr int STR_DEST_NOT_AVAILABLE = 80;
 constexpr int STR_NOT_ENOUGH_MEMORY = 98;
 constexpr int STR_BYTES_AVAILABLE = 99;
+constexpr int STR_FILE_ERROR_READING = 101;
 constexpr int STR_PATHS_EQUAL = 316;
 
 bool has_wildcards(const char* path) { return std::strpbrk(path, "*?") != nullptr; }
@@ -69,14 +70,46 @@ bool target_drive_available(const char* dest) {
   return available;
 }
 
+// The marker of the diskette in the drive was found but could not be read:
+// which of its files are fragments is unknown, and restoring one of them as
+// a whole file would give a wrong file. Told; the run stops.
+bool marker_unreadable(char drive) {
+  if (!splitTableUnreadable) return false;
+  char marker[PATH_SIZE];
+  marker_path(marker, drive, read_disk_number(drive));
+  char text[STRING_SLOT_SIZE + PATH_SIZE];
+  std::snprintf(text, sizeof text, "%s%s", load_string(STR_FILE_ERROR_READING, 0), marker);
+  tell(GetFocus(), text, file_error_caption(), MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION);
+  cancelFlag = 1;
+  return true;
+}
+
 bool split_table_empty() { return splitTable.slot[0].name[0] == 0 && splitTable.slot[1].name[0] == 0; }
+
+// What a backup copy is (FILE_PLAIN or FILE_COMPRESSED); FILE_UNREADABLE
+// after telling why it cannot be known, as a copy that cannot be opened or
+// read is told (the cancel flag says whether the run goes on).
+int kind_of(const char* source) {
+  int kind = compressed_file_kind(source);
+  if (kind != FILE_UNREADABLE) return kind;
+  int handle = open_backup_copy(source);
+  if (handle != -1) {
+    dos::_close(handle);
+    char text[STRING_SLOT_SIZE + PATH_SIZE];
+    std::snprintf(text, sizeof text, "%s%s", load_string(STR_FILE_ERROR_READING, 0), source);
+    tell(GetFocus(), text, file_error_caption(), MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION);
+  }
+  return FILE_UNREADABLE;
+}
 
 // Restores a file of the split table, entry `slot` (1 or 2), starting on the
 // diskette in the drive, which holds its first fragment. True when it is in
 // place complete (it has then been counted).
 bool restore_split_file(int slot, const char* source, const char* target, unsigned attributes, int& count) {
   show_restoring(source, target);
-  if (is_compressed_file(source)) {
+  int kind = kind_of(source);
+  if (kind == FILE_UNREADABLE) return false;
+  if (kind == FILE_COMPRESSED) {
     show(IDC_RS_SIZE, "Compressed");
     int result = decompress_file(source, target, attributes, static_cast<short>(slot - 1), 1);
     if (result == -1 || compressionJob.aborted) return false;
@@ -92,7 +125,9 @@ bool restore_split_file(int slot, const char* source, const char* target, unsign
 CopyOutcome restore_whole_file(const char* source, const char* target, const BackupCopy& copy, int& count) {
   show_number(IDC_RS_SIZE, 0);
   show_number(IDC_RS_BYTES, 0);
-  if (!is_compressed_file(source)) return copy_plain_file(source, target, copy, count);
+  int kind = kind_of(source);
+  if (kind == FILE_UNREADABLE) return cancelFlag != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
+  if (kind == FILE_PLAIN) return copy_plain_file(source, target, copy, count);
   show_restoring(source, target);
   show(IDC_RS_SIZE, "Compressed");
   int result = decompress_file(source, target, copy.attributes, 0, 0);
@@ -138,10 +173,12 @@ EntryOutcome restore_entry(const PathText& directory, const char* dest_dir, cons
   std::uint32_t target_stamp = static_cast<std::uint32_t>(existing.date) << 16 | existing.time;
   if (target_exists && copy.stamp <= target_stamp) return EntryOutcome::next_entry;
 
+  char drive = drive_letter(source.c_str());
+  if (marker_unreadable(drive)) return EntryOutcome::end_walk;
   if (!split_table_empty()) {
-    char drive = drive_letter(source.c_str());
     int noted = read_disk_number(drive);
     int slot = find_split_entry(source.c_str(), 1);
+    if (marker_unreadable(drive)) return EntryOutcome::end_walk;
     int now = read_disk_number(drive);
     if (slot != 0 && now == noted && !pending) {
       // Its first fragment is here: it waits for the end of the pass.
@@ -287,7 +324,9 @@ void restore_pending(int& count) {
   char drive = drive_letter(pending_source);
   int slot = find_split_entry(pending_source, 1);
   int noted = read_disk_number(drive);
-  if (slot != 0) restore_split_file(slot, pending_source, pending_dest, pending_attributes, count);
+  if (!marker_unreadable(drive) && slot != 0) {
+    restore_split_file(slot, pending_source, pending_dest, pending_attributes, count);
+  }
   if (read_disk_number(drive) != noted) disk_changed = 1;
   pending = 0;
 }
@@ -337,6 +376,11 @@ int restore_pair(const char* source_spec, const char* dest_spec, int include_sub
     return 0;
   }
   read_split_table(drive_letter(source.c_str()));
+  if (marker_unreadable(drive_letter(source.c_str()))) {
+    release_copy_buffer(block);
+    disconnect_both();
+    return count;
+  }
   count = restore_tree(source.c_str(), dest.c_str(), include_subdirs, pattern_of(source.c_str()), count);
   // A pass that was stopped does not go on to ask for more diskettes.
   if (pending && !walk_stopped()) restore_pending(count);
