@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
   bool ready = connect(set_path, set_connection, error) && connect(against, against_connection, error);
   if (ready) {
     ready = images ? open_images(options, set, error) : open_directory(set_path, set, error);
-    if (ready && !options.set_path.empty()) set.described = options.set_path;
+    // A network path is shown as given, not as the drive it is connected to.
+    if (ready && set_connection.letter != 0) set.described = options.set_path;
   }
   if (ready && !against.empty()) {
     char full[128];
