@@ -74,6 +74,11 @@ int restore_pair(const char* source, const char* dest, int include_subdirs, int 
 int restore_tree(const char* source_pattern, const char* dest_dir, int include_subdirs, const char* pattern,
                  int count);
 
+// Whether the walk restores a backup copy stamped copy_stamp (date << 16 |
+// time) to target: when there is no file at target, or when the copy is
+// strictly newer than it.
+bool restore_takes(std::uint32_t copy_stamp, const char* target);
+
 // Copies a plain file whose fragments lie on consecutive diskettes, starting
 // with the fragment on the diskette in the drive, entry `index` of the split
 // table. The number of the diskette in the source drive afterwards, or -1

@@ -167,11 +167,7 @@ EntryOutcome restore_entry(const PathText& directory, const char* dest_dir, cons
     if (dos::_stat(source.c_str(), &info) != 0) return EntryOutcome::next_entry;
     copy = BackupCopy{info.size, static_cast<std::uint32_t>(info.date) << 16 | info.time, info.attributes};
   }
-  // A missing target is always restored, whatever the backup copy's stamp.
-  dos::stat_t existing{};
-  bool target_exists = dos::_stat(target.c_str(), &existing) == 0;
-  std::uint32_t target_stamp = static_cast<std::uint32_t>(existing.date) << 16 | existing.time;
-  if (target_exists && copy.stamp <= target_stamp) return EntryOutcome::next_entry;
+  if (!restore_takes(copy.stamp, target.c_str())) return EntryOutcome::next_entry;
 
   char drive = drive_letter(source.c_str());
   if (marker_unreadable(drive)) return EntryOutcome::end_walk;
@@ -407,4 +403,12 @@ int restore_configuration(const char* backup_root, const char* config_path, int 
   show(IDC_RS_FROM, source.c_str());
   show(IDC_RS_TO, target.c_str());
   return restore_pair(source.c_str(), target.c_str(), 1, count);
+}
+
+bool restore_takes(std::uint32_t copy_stamp, const char* target) {
+  // A missing target is always restored, whatever the backup copy's stamp.
+  dos::stat_t existing{};
+  if (dos::_stat(target, &existing) != 0) return true;
+  std::uint32_t target_stamp = static_cast<std::uint32_t>(existing.date) << 16 | existing.time;
+  return copy_stamp > target_stamp;
 }
