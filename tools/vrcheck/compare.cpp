@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "vrlite/restore/restore.h"
 
 namespace vrcheck {
 
@@ -139,7 +140,7 @@ void Comparer::finish() {
   }
   std::uint32_t copy = stamp(file.date, file.time);
   std::uint32_t source = stamp(date_, time_);
-  file.restore = copy > source;
+  file.restore = restore_takes(copy, file.target.c_str()) != 0;
   if (!differ_) {
     file.equal = true;
     return;

@@ -65,6 +65,7 @@ void read_identity(Diskette& d, char letter) {
     d.number = disk_number_of_name(name);
     read_split_table(letter);
     d.table = splitTable;
+    d.marker_unreadable = splitTableUnreadable != 0;
     std::string path = std::string(1, letter) + ":\\" + name;
     int handle = dos::_open(path.c_str(), dos::_O_RDONLY | dos::_O_BINARY);
     if (handle != -1) {
@@ -123,6 +124,11 @@ Diskette open_image(Set& set, const std::string& path) {
 void check_marker(Set& set, int index) {
   const Diskette& d = set.diskettes[static_cast<std::size_t>(index)];
   if (!d.has_marker || !d.used) return;
+  if (d.marker_unreadable) {
+    add_finding(set, Problem::marker_damaged, "", index,
+                d.marker + " cannot be read: Restore stops at this diskette, not knowing which of its files are fragments");
+    return;
+  }
   if (d.marker_text.empty() || d.marker_text[0] != NEW_MARKER_CONTENT[0]) {
     add_finding(set, Problem::marker_damaged, "", index,
                 d.marker + " does not begin with its comma: \"" + printable(d.marker_text.substr(0, 40)) + "\"");

@@ -60,6 +60,8 @@ void list_tree(Set& set, const std::string& root, const std::string& rel, std::v
   for (const std::string& name : below) list_tree(set, root, rel + name + "\\", out, depth + 1);
 }
 
+std::string error_text(int error) { return dos::error_text(static_cast<unsigned>(error)); }
+
 // The slot (0 or 1) of a path among the entries of a table, -1 when it has none.
 int slot_of(const SplitTable& table, const std::string& path) {
   for (int i = 0; i < SPLIT_SLOTS; ++i)
@@ -242,7 +244,10 @@ class Walk {
     std::size_t f = new_file(e, i);
     std::string full = full_path(e.path);
     Comparer compare(set_, file(f));
-    if (is_compressed_file(full.c_str())) {
+    int kind = compressed_file_kind(full.c_str());
+    if (kind == FILE_UNREADABLE) {
+      problem(f, Problem::unreadable, i, "its first bytes cannot be read: " + error_text(dos::_doserrno));
+    } else if (kind == FILE_COMPRESSED) {
       file(f).compressed = true;
       StreamCheck check = check_compressed_file(full.c_str(), 0, 0, Comparer::sink, &compare, nullptr, nullptr);
       stream_findings(f, i, check);
@@ -323,7 +328,10 @@ class Walk {
     Chain c{this, f, full_path(e.path), static_cast<short>(diskette(i).number),
             static_cast<std::uint32_t>(e.date) << 16 | e.time, i};
     Comparer compare(set_, file(f));
-    if (is_compressed_file(c.full.c_str())) {
+    int kind = compressed_file_kind(c.full.c_str());
+    if (kind == FILE_UNREADABLE) {
+      problem(f, Problem::unreadable, i, "its first bytes cannot be read: " + error_text(dos::_doserrno));
+    } else if (kind == FILE_COMPRESSED) {
       file(f).compressed = true;
       StreamCheck check = check_compressed_file(c.full.c_str(), static_cast<short>(slot), 1, Comparer::sink, &compare,
                                                 next_fragment, &c);

@@ -67,6 +67,7 @@ struct Diskette {
   std::string marker_text; // its content (the first bytes)
   std::uint32_t marker_size = 0;
   SplitTable table{};      // its split entries as Restore reads them
+  bool marker_unreadable = false;  // found, but it could not be read
   std::shared_ptr<dos::detail::Drive> drive;  // open read-only; null when unusable
   std::uint32_t free_clusters = 0;
   std::uint32_t cluster_bytes = 0;
