@@ -56,12 +56,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_RESTORE:
+          // An icon asks its window whether it may open (WM_QUERYOPEN).
+          if (!w->minimized || SendMessage(hwnd, WM_QUERYOPEN, 0, 0)) ShowWindow(hwnd, SW_RESTORE);
+          break;
         default: break;
       }
       return 0;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && !is_child_window(*w)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // Enter on an active icon opens it.
+      if (wParam == VK_RETURN && w->minimized && !is_child_window(*w)) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
       return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:

@@ -59,6 +59,11 @@ frontend::WindowInfo info_of(const Window& w) {
   i.picture = w.picture;
   if (!is_child_window(w) && w.menu) i.menu = menu_info(w.menu);
   i.hourglass = cursor_is_hourglass();
+  if (!is_child_window(w)) {
+    i.minimized = w.minimized;
+    i.maximized = w.maximized;
+    if (w.cls) i.class_icon = reinterpret_cast<const win::res::Image*>(w.cls->icon);
+  }
   return i;
 }
 
@@ -183,8 +188,14 @@ bool double_click(HWND control) {
 bool key(HWND hwnd, unsigned virtual_key, bool alt, bool shift) {
   hwnd = key_target(hwnd);
   if (!hwnd || !window_reachable(hwnd)) return false;
+  // With the focus nowhere and an icon active, the keys reach the icon as system keys.
+  Window* w = find_window(hwnd);
+  bool icon = w && w->minimized && kernel().focus == nullptr;
   if (shift) post_input(input(hwnd, WM_KEYDOWN, VK_SHIFT, key_lparam(false, false)));
-  if (alt) {
+  if (icon && !alt) {
+    post_input(input(hwnd, WM_SYSKEYDOWN, virtual_key, key_lparam(false, false)));
+    post_input(input(hwnd, WM_SYSKEYUP, virtual_key, key_lparam(true, false)));
+  } else if (alt) {
     post_input(input(hwnd, WM_SYSKEYDOWN, VK_MENU, key_lparam(false, true)));
     post_input(input(hwnd, WM_SYSKEYDOWN, virtual_key, key_lparam(false, true)));
     post_input(input(hwnd, WM_SYSKEYUP, virtual_key, key_lparam(true, true)));
@@ -302,14 +313,14 @@ bool size_window(HWND window, unsigned edge, const RECT& rect) {
   });
 }
 
-bool activate(HWND window) {
+bool activate(HWND window, bool open_icon) {
   Window* w = find_window(window);
   if (!w) return false;
   HWND top = top_level_of(window);
-  return post_deferred(top, [top] {
+  return post_deferred(top, [top, open_icon] {
     Window* tw = find_window(top);
     if (!tw) return;
-    if (tw->minimized) ShowWindow(top, SW_RESTORE);
+    if (tw->minimized && open_icon) ShowWindow(top, SW_RESTORE);
     HWND target = top;
     if (!IsWindowEnabled(top)) {
       // A window disabled by its modal dialog brings the dialog forward.
@@ -327,6 +338,22 @@ bool close_window(HWND window) {
   Window* w = find_window(window);
   if (!w || is_child_window(*w) || !window_reachable(window)) return false;
   return PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE;
+}
+
+bool system_command(HWND window, WPARAM command) {
+  Window* w = find_window(window);
+  if (!w || is_child_window(*w) || !window_reachable(window)) return false;
+  bool allowed = false;
+  switch (command) {
+    case SC_MINIMIZE: allowed = (w->style & WS_MINIMIZEBOX) && !w->minimized; break;
+    case SC_MAXIMIZE: allowed = (w->style & WS_MAXIMIZEBOX) && !w->maximized; break;
+    case SC_RESTORE: allowed = w->minimized || w->maximized; break;
+    case SC_CLOSE: allowed = (w->style & WS_SYSMENU) != 0; break;
+    default: break;
+  }
+  if (!allowed) return false;
+  activate_for_click(window);
+  return PostMessage(window, WM_SYSCOMMAND, command, 0) != FALSE;
 }
 
 bool end_session(bool* agreed, std::function<void(bool)> done) {

@@ -112,6 +112,9 @@ struct WindowInfo {
   std::vector<DrawOp> picture;     // windows that paint themselves; owner-drawn buttons
   std::vector<MenuItemInfo> menu;  // top-level windows with a menu bar
   bool hourglass = false;          // the cursor over this window is the hourglass
+  bool minimized = false;          // top-level: an icon (rect is the icon's)
+  bool maximized = false;          // top-level: filling the screen
+  const win::res::Image* class_icon = nullptr;  // its class's icon, when one of the resources or the system's
 };
 
 // Every window: top-level windows from bottom to top of the z-order, each
@@ -135,7 +138,8 @@ const win::res::Image* system_icon(unsigned mb_icon);
 
 // ---------------------------------------------------------------------------
 // Input. Each posts the messages the real device would (button down/up,
-// WM_KEYDOWN/WM_CHAR/WM_KEYUP, WM_SYSKEYDOWN with Alt ...) to the program's
+// WM_KEYDOWN/WM_CHAR/WM_KEYUP, WM_SYSKEYDOWN with Alt or when the active
+// window is an icon and nothing has the focus ...) to the program's
 // queue; they are delivered by the program's own message loop. Input for a
 // disabled or hidden window, or outside a modal window's reach, is refused
 // (returns false), as Windows would beep and ignore it.
@@ -160,9 +164,18 @@ bool move_window(HWND window, const RECT& rect);     // moving or resizing a top
 // change the rectangle, then the window takes it (WM_MOVE, WM_SIZE). Refused
 // for a window without a sizing frame, minimized, maximized or out of reach.
 bool size_window(HWND window, unsigned edge, const RECT& rect);
-bool activate(HWND window);                          // bring forward (the second start of a program)
+// Brings a top-level window forward (a window disabled by its modal dialog:
+// the dialog). open_icon: a minimized window is opened too, as the second
+// start of a program asks; otherwise an icon is only made active (a click on it).
+bool activate(HWND window, bool open_icon = true);
 // The close box or Alt+F4 of a top-level window: WM_SYSCOMMAND SC_CLOSE.
 bool close_window(HWND window);
+// A box of a top-level window's title bar, or its system menu: WM_SYSCOMMAND
+// with SC_MINIMIZE (a window with a minimize box, not minimized), SC_MAXIMIZE
+// (with a maximize box, not maximized), SC_RESTORE (minimized or maximized) or
+// SC_CLOSE (with a system menu), after the click has activated the window.
+// Refused for any other command or state.
+bool system_command(HWND window, WPARAM command);
 // The end of the Windows session: WM_QUERYENDSESSION to every top-level window
 // and then WM_ENDSESSION (TRUE when all agreed, FALSE otherwise) to each that
 // was asked, at the program's next pump. *agreed, when given, receives the

@@ -122,8 +122,10 @@ struct Window {
   bool is_message_box = false;
   bool system_modal = false;
   unsigned mb_icon = 0;
-  bool minimized = false;
-  bool maximized = false;
+  bool minimized = false;        // an icon at the bottom of the screen (rect: the icon's)
+  bool maximized = false;        // filling the screen
+  RECT normal_rect{};            // where a minimized or maximized window is restored to
+  bool restore_maximized = false;  // a minimized window that was maximized before
   bool hourglass = false;
 };
 
@@ -245,17 +247,25 @@ bool window_reachable(HWND hwnd);  // visible and enabled with every ancestor, i
 
 void notify_change();  // a visible change: counts, tells the front end
 
-// The sizing frame (frame.cpp): the window's track sizes, as its procedure
-// answers WM_GETMINMAXINFO; a drag of the frame's edge (WMSZ_*) to rect.
+// The frame (frame.cpp): the window's track sizes, as its procedure answers
+// WM_GETMINMAXINFO; a drag of the sizing frame's edge (WMSZ_*) to rect; the
+// show states: minimized to an icon, maximized, restored (to the state before
+// minimizing when to_previous). Each sends WM_MOVE and WM_SIZE as SetWindowPos does.
 MINMAXINFO track_limits(HWND hwnd);
 void size_by_frame(HWND hwnd, WPARAM edge, RECT rect);
+void minimize_window(HWND hwnd);
+void maximize_window(HWND hwnd);
+void restore_window(HWND hwnd, bool to_previous);
+void offset_children(Window& w, int dx, int dy);  // moves the subtree's screen rectangles
 
 // Messages to a parent: WM_COMMAND with the notification.
 void notify_parent(const Window& control, WORD code);
 
 // Activation and focus.
 void activate_window(HWND hwnd);  // WM_NCACTIVATE and WM_ACTIVATE to the old and the new
-void after_window_gone(HWND hwnd);  // picks a new active window and focus
+// Picks a new active window and focus; stay_when_alone: hwnd keeps the
+// activation when no other window can take it (an icon just minimized).
+void after_window_gone(HWND hwnd, bool stay_when_alone = false);
 void dialog_focus_changed(HWND dialog, HWND new_focus);  // default push button follows the focus
 
 // Painting.

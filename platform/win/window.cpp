@@ -72,6 +72,7 @@ RECT nonclient_insets(DWORD style, DWORD ex_style, bool menu) {
 }
 
 RECT client_rect_screen(const Window& w) {
+  if (w.minimized && !is_child_window(w)) return w.rect;  // an icon is all client
   RECT in = nonclient_insets(w.style, w.ex_style, !is_child_window(w) && w.menu != nullptr);
   RECT r{w.rect.left + in.left, w.rect.top + in.top, w.rect.right - in.right, w.rect.bottom - in.bottom};
   if (r.right < r.left) r.right = r.left;
@@ -94,7 +95,10 @@ bool window_reachable(HWND hwnd) {
   if (!w) return false;
   for (Window* p = w; p;) {
     if (!(p->style & WS_VISIBLE) || (p->style & WS_DISABLED)) return false;
-    if (!is_child_window(*p) || !p->parent) break;
+    if (!is_child_window(*p) || !p->parent) {
+      if (p->minimized && p != w) return false;  // an icon shows none of its children
+      break;
+    }
     p = find_window(p->parent);
   }
   return !system_modal_blocks(top_level_of(hwnd));
@@ -155,12 +159,15 @@ void activate_window(HWND hwnd) {
   Window* w = find_window(hwnd);
   if (!w) return;
   SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->minimized ? 1 : 0), reinterpret_cast<LPARAM>(old));
+  // An active icon has the keys to itself: the focus stays nowhere else.
+  if ((w = find_window(hwnd)) && w->minimized && k.focus && k.focus != hwnd && !IsChild(hwnd, k.focus))
+    SetFocus(nullptr);
   notify_change();
 }
 
 // After a window was hidden or destroyed: the owner (or the topmost other
 // visible, enabled top-level window) becomes active.
-void after_window_gone(HWND hwnd) {
+void after_window_gone(HWND hwnd, bool stay_when_alone) {
   auto& k = kernel();
   if (k.focus && !find_window(k.focus)) k.focus = nullptr;
   if (k.active && k.active != hwnd && find_window(k.active)) return;
@@ -183,6 +190,7 @@ void after_window_gone(HWND hwnd) {
     activate_window(next);
     return;
   }
+  if (stay_when_alone && k.active == hwnd) return;
   if (k.active == hwnd) {
     if (find_window(hwnd)) {
       SendMessage(hwnd, WM_NCACTIVATE, FALSE, 0);
@@ -538,32 +546,28 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
   bool activate = top && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE &&
                   command != SW_MINIMIZE && !(w->style & WS_DISABLED);
-  if (minimize && !w->minimized) {
-    w->minimized = true;
-    w->style |= WS_MINIMIZE;
-    SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
-    if (command == SW_MINIMIZE && k.active == hwnd) after_window_gone(hwnd);
-  } else if (!minimize && (command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWMAXIMIZED) &&
-             (w->minimized || w->maximized != (command == SW_SHOWMAXIMIZED))) {
-    w->minimized = false;
-    w->style &= ~WS_MINIMIZE;
-    if (command == SW_SHOWMAXIMIZED) {
-      w->maximized = true;
-      w->style |= WS_MAXIMIZE;
-      SetWindowPos(hwnd, nullptr, 0, 0, k.screen_width, k.screen_height, SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-      w->maximized = false;
-      w->style &= ~WS_MAXIMIZE;
-    }
-    if ((w = find_window(hwnd))) {
-      RECT c{};
-      GetClientRect(hwnd, &c);
-      SendMessage(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                  MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
-      if ((w = find_window(hwnd))) invalidate(*w, nullptr, true, true);
+  bool was_iconic = w->minimized;
+  if (top) {
+    // The show state: SW_RESTORE brings an icon back as it was before (maximized
+    // or not); SW_SHOWNORMAL and SW_SHOWNOACTIVATE to its normal size.
+    if (minimize) {
+      minimize_window(hwnd);
+      // SW_MINIMIZE hands the activation on to the next window, when there is one.
+      if (command == SW_MINIMIZE && k.active == hwnd) after_window_gone(hwnd, true);
+    } else if (command == SW_SHOWMAXIMIZED) {
+      maximize_window(hwnd);
+    } else if (command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWNOACTIVATE) {
+      restore_window(hwnd, command == SW_RESTORE);
     }
   }
-  if (activate && find_window(hwnd)) activate_window(hwnd);
+  if (!(w = find_window(hwnd))) return was_visible;
+  if (activate) {
+    bool already = k.active == hwnd;
+    activate_window(hwnd);
+    // The active icon opened again: its window takes the focus back, as on activation.
+    if (already && was_iconic && (w = find_window(hwnd)) && !w->minimized && k.focus != hwnd && !IsChild(hwnd, k.focus))
+      SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+  }
   notify_change();
   return was_visible;
 }
@@ -704,17 +708,19 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
-static void offset_subtree(Window& w, int dx, int dy) {
+namespace win::detail {
+void offset_children(Window& w, int dx, int dy) {
   for (HWND c : w.children) {
     if (Window* cw = find_window(c)) {
       cw->rect.left += dx;
       cw->rect.right += dx;
       cw->rect.top += dy;
       cw->rect.bottom += dy;
-      offset_subtree(*cw, dx, dy);
+      offset_children(*cw, dx, dy);
     }
   }
 }
+}  // namespace win::detail
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   Window* w = find_window(hwnd);
@@ -737,7 +743,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   RECT old_client{};
   GetClientRect(hwnd, &old_client);
   w->rect = RECT{new_left, new_top, new_left + new_w, new_top + new_h};
-  offset_subtree(*w, new_left - old.left, new_top - old.top);
+  offset_children(*w, new_left - old.left, new_top - old.top);
   if (!(flags & SWP_NOZORDER) && insert_after == HWND_TOP) BringWindowToTop(hwnd);
   if (sized) {
     RECT c{};
@@ -770,7 +776,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     RECT c{};
     GetClientRect(hwnd, &c);
     Window* ww = find_window(hwnd);
-    SendMessage(hwnd, WM_SIZE, ww->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+    SendMessage(hwnd, WM_SIZE, ww->minimized ? SIZE_MINIMIZED : ww->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                 MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
   }
   if (find_window(hwnd)) {

@@ -172,6 +172,9 @@ TEST(WebActions, MalformedInputIsRefused) {
       R"({"action":"size","hwnd":1,"rect":[0,0,10,10]})",
       R"({"action":"size","hwnd":1,"edge":9,"rect":[0,0,10,10]})",
       R"({"action":"size","hwnd":1,"edge":1,"rect":[0,0,10]})",
+      R"({"action":"syscommand","hwnd":1})",
+      R"({"action":"syscommand","hwnd":1,"command":"size"})",
+      R"({"action":"syscommand","hwnd":1,"command":61472})",
       R"({"action":"menu","hwnd":1,"id":70000})",
   };
   for (const char* text : bad) {
@@ -205,6 +208,8 @@ TEST(WebActions, WellFormedInputIsParsed) {
                           error));
   EXPECT_EQ(a.edge, 4u);
   EXPECT_EQ(a.rect.top, 2);
+  ASSERT_TRUE(parse_input(nlohmann::json::parse(R"({"action":"syscommand","hwnd":9,"command":"restore"})"), a, error));
+  EXPECT_EQ(a.command, 0xF120u);
 }
 
 TEST(WebActions, TrayRequests) {
@@ -331,6 +336,33 @@ TEST(WebSnapshot, CarriesWhatThePageDraws) {
   EXPECT_EQ(w[1]["sel"], nlohmann::json({1}));
   EXPECT_EQ(j["beeps"], 3);
   EXPECT_EQ(j["tray"]["drives"][0]["protected"], true);
+}
+
+TEST(WebSnapshot, AMinimizedWindowIsAnIconNamedByItsTitle) {
+  win::res::Image icon{{"ICON2", 0}, 32, 32, nullptr};
+  win::frontend::WindowInfo iconic, zoomed;
+  iconic.hwnd = handle_from_number(0x100);
+  iconic.text = "Vorlane Lite";
+  iconic.style = 0x00CF0000;  // WS_OVERLAPPEDWINDOW
+  iconic.minimized = true;
+  iconic.class_icon = &icon;
+  zoomed.hwnd = handle_from_number(0x104);
+  zoomed.text = "Help";
+  zoomed.style = 0x00CF0000;
+  zoomed.maximized = true;
+  auto j = nlohmann::json::parse(snapshot_json(
+      {iconic, zoomed}, ScreenFacts{}, [](const win::frontend::WindowInfo& w) { return w.rect; },
+      [&](const win::res::Image* image) { return image == &icon ? std::string("i1") : std::string(); }));
+  const auto& w = j["windows"];
+  EXPECT_EQ(w[0]["kind"], "minimized");
+  EXPECT_EQ(w[0]["role"], "button");
+  EXPECT_EQ(w[0]["name"], "Vorlane Lite (minimized)");
+  EXPECT_EQ(w[0]["frame"]["iconic"], true);
+  EXPECT_EQ(w[0]["clsicon"], "i1");
+  EXPECT_EQ(w[1]["kind"], "window");
+  EXPECT_EQ(w[1]["frame"]["zoomed"], true);
+  EXPECT_FALSE(w[1].contains("clsicon"));
+  EXPECT_EQ(j["metrics"]["mintrack"], nlohmann::json({100, 28}));
 }
 
 }  // namespace

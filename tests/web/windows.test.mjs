@@ -1,8 +1,9 @@
 // Browser tests of the screen in the browser window and of the windows'
 // frames, on the web test program: the zoom (fit, 1×, 2×) and the pointer at
-// every scale.
+// every scale, sizing from every edge, minimizing to an icon, maximizing and
+// restoring.
 import {
-  assert, dragBy, makeMachine, startProgram, suite, test, topWindow, waitFor,
+  assert, dragBy, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
 } from './lib.mjs';
 
 await suite(async ({ browser }) => {
@@ -99,6 +100,54 @@ await suite(async ({ browser }) => {
     await rectIs(main, [r - minW, b - minH, r, b]);
     await dragBy(page, `${main} > .edge[data-edge="8"]`, 150, 160, { fx: 0.9, fy: 0.5 });
     await rectIs(main, [r - minW, b - minH, r + 150, b + 160]);
+  });
+
+  await test('minimized to an icon with its title under it, opened again by a double click', async () => {
+    const before = await rectOf(main);
+    await page.locator(`${main} .sizebox.minimize`).click();
+    const icon = page.getByRole('button', { name: 'Web Test (minimized)', exact: true });
+    await icon.waitFor({ timeout: 10000 });
+    assert(await page.locator(`${main}:not(.iconic)`).count() === 0, 'the window is still drawn');
+    const [image, title] = await Promise.all(['.iconimage', '.icontitle'].map((part) => icon.locator(part).boundingBox()));
+    assert(image.width === 32 && image.height === 32, `icon ${JSON.stringify(image)}`);
+    assert(title.y >= image.y + image.height, 'the title is under the icon');
+    assert(await icon.locator('.icontitle').textContent() === 'Web Test', 'title');
+    const [, top] = await rectOf(`${main}.iconic`);
+    assert(top > 480 - 72, `icon at ${top}, not along the bottom`);
+    await icon.dblclick();
+    await rectIs(main, before);
+    assert(await page.locator(`${main}.iconic`).count() === 0, 'still an icon');
+  });
+
+  await test('a click makes an icon active, Enter opens it', async () => {
+    const before = await rectOf(main);
+    await page.locator(`${main} .sizebox.minimize`).click();
+    const icon = `${main}.iconic`;
+    await page.waitForSelector(icon, { timeout: 10000 });
+    await page.locator(icon).click();
+    await page.waitForSelector(`${icon}.active`, { timeout: 10000 });
+    await page.waitForTimeout(300);
+    assert(await page.locator(icon).count() === 1, 'a single click opened the icon');
+    await page.keyboard.press('Enter');
+    await rectIs(main, before);
+  });
+
+  await test('maximize fills the screen, the restore box brings the window back', async () => {
+    const before = await rectOf(main);
+    await page.locator(`${main} .sizebox.maximize`).click();
+    const frame = 4;  // the sizing frame lies just off the screen
+    await rectIs(main, [-frame, -frame, 640 + frame, 480 + frame]);
+    assert(await page.locator(`${main} > .edge`).count() === 0, 'a maximized window has no frame to drag');
+    await page.getByRole('region', { name: 'Web Test' }).getByRole('button', { name: 'Restore' }).click();
+    await rectIs(main, before);
+    // A double click on the title bar does the same.
+    const title = `${main} .caption .title`;
+    let p = await pointAt(page, title);
+    await page.mouse.dblclick(p.x, p.y);
+    await rectIs(main, [-frame, -frame, 640 + frame, 480 + frame]);
+    p = await pointAt(page, title);
+    await page.mouse.dblclick(p.x, p.y);
+    await rectIs(main, before);
   });
 
   await context.close();

@@ -1,5 +1,8 @@
 // A top-level window's frame: sizing by any edge or corner within the track
-// sizes the program answers, and what the program hears of it.
+// sizes the program answers, minimizing to an icon, maximizing, restoring, and
+// what the program hears of each.
+#include <algorithm>
+
 #include "tests/win/support.h"
 
 namespace wintest {
@@ -8,6 +11,8 @@ namespace {
 // What the frame window's procedure hears, and how it answers.
 struct FrameLog {
   POINT min_track{0, 0};  // answered in WM_GETMINMAXINFO when non-zero
+  RECT max_rect{0, 0, 0, 0};  // likewise: a maximized window's place
+  bool refuse_open = false;   // WM_QUERYOPEN answers FALSE
   int snap = 0;           // WM_SIZING rounds the width down to a multiple of this
   std::vector<WPARAM> sizing_edges;
   std::vector<std::pair<WPARAM, POINT>> sizes;  // WM_SIZE type and client size
@@ -21,8 +26,15 @@ LRESULT frame_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       ++frame_log.minmax_asked;
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
       if (frame_log.min_track.x != 0) info->ptMinTrackSize = frame_log.min_track;
+      if (frame_log.max_rect.right != 0) {
+        info->ptMaxPosition = POINT{frame_log.max_rect.left, frame_log.max_rect.top};
+        info->ptMaxSize = POINT{frame_log.max_rect.right - frame_log.max_rect.left,
+                                frame_log.max_rect.bottom - frame_log.max_rect.top};
+      }
       return 0;
     }
+    case WM_QUERYOPEN:
+      return frame_log.refuse_open ? FALSE : TRUE;
     case WM_SIZING: {
       frame_log.sizing_edges.push_back(wParam);
       auto* r = reinterpret_cast<RECT*>(lParam);
@@ -57,6 +69,18 @@ class WinFrame : public WinTest {
     RECT r{};
     GetWindowRect(w, &r);
     return r;
+  }
+  RECT client(HWND w) {
+    RECT r{};
+    GetClientRect(w, &r);
+    return r;
+  }
+  // The last WM_SIZE heard: its type, and whether it gave the client size.
+  WPARAM last_size(HWND w) {
+    if (frame_log.sizes.empty()) return 99;
+    EXPECT_EQ(frame_log.sizes.back().second.x, client(w).right);
+    EXPECT_EQ(frame_log.sizes.back().second.y, client(w).bottom);
+    return frame_log.sizes.back().first;
   }
   bool size(HWND w, WPARAM edge, RECT to) {
     bool taken = win::frontend::size_window(w, static_cast<unsigned>(edge), to);
@@ -134,6 +158,137 @@ TEST_F(WinFrame, OnlyAReachableSizingFrameIsDragged) {
                             instance, nullptr);
   EXPECT_FALSE(size(child, WMSZ_RIGHT, RECT{0, 0, 80, 80})) << "a child window";
   EXPECT_TRUE(same(rect(w), RECT{100, 80, 400, 280}));
+}
+
+TEST_F(WinFrame, MaximizeMinimizeAndRestoreComeBackToTheSamePlaces) {
+  HWND other = make();
+  HWND w = make();
+  HWND child = CreateWindow("FrameWnd", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, w, nullptr, instance, nullptr);
+  SetFocus(child);
+  const RECT normal = rect(w), child_at = rect(child);
+  int frame = GetSystemMetrics(SM_CXFRAME);
+
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(w));
+  EXPECT_TRUE(same(rect(w), RECT{-frame, -frame, 640 + frame, 480 + frame})) << "the frame just off the screen";
+  EXPECT_GE(frame_log.minmax_asked, 1);
+  EXPECT_EQ(last_size(w), SIZE_MAXIMIZED);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  EXPECT_EQ(rect(child).left, origin.x + 10) << "children keep their places in the client area";
+
+  ShowWindow(w, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(w));
+  EXPECT_FALSE(IsZoomed(w));
+  RECT icon = rect(w);
+  EXPECT_EQ(icon.right - icon.left, 32);
+  EXPECT_EQ(icon.bottom - icon.top, 32);
+  EXPECT_EQ(icon.left, (GetSystemMetrics(SM_CXICONSPACING) - 32) / 2) << "the first slot";
+  EXPECT_GT(icon.top, 480 - GetSystemMetrics(SM_CYICONSPACING));
+  EXPECT_EQ(last_size(w), SIZE_MINIMIZED);
+  EXPECT_EQ(GetActiveWindow(), other) << "SW_MINIMIZE activates the next window";
+  EXPECT_NE(GetFocus(), child);
+  EXPECT_FALSE(win::frontend::click(child)) << "an icon shows none of its children";
+
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(w)) << "an icon comes back as it was before: maximized";
+  EXPECT_FALSE(IsIconic(w));
+  EXPECT_EQ(last_size(w), SIZE_MAXIMIZED);
+  EXPECT_EQ(GetActiveWindow(), w);
+
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(w));
+  EXPECT_TRUE(same(rect(w), normal)) << text(rect(w));
+  EXPECT_TRUE(same(rect(child), child_at)) << text(rect(child));
+  EXPECT_EQ(last_size(w), SIZE_RESTORED);
+
+  // SW_SHOWNORMAL opens an icon to its normal size, whatever it was before.
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  ShowWindow(w, SW_SHOWMINIMIZED);
+  EXPECT_EQ(GetActiveWindow(), w) << "SW_SHOWMINIMIZED keeps the icon active";
+  ShowWindow(w, SW_SHOWNORMAL);
+  EXPECT_TRUE(same(rect(w), normal)) << text(rect(w));
+  EXPECT_EQ(GetFocus(), w) << "the opened window takes the focus back";
+  ShowWindow(w, SW_SHOWMINNOACTIVE);
+  EXPECT_TRUE(IsIconic(w));
+  EXPECT_EQ(GetActiveWindow(), w) << "SW_SHOWMINNOACTIVE leaves the activation alone";
+}
+
+TEST_F(WinFrame, ALoneIconStaysActiveAndEnterOpensIt) {
+  HWND w = make();
+  ShowWindow(w, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(w));
+  EXPECT_EQ(GetActiveWindow(), w) << "no other window to take the activation";
+  EXPECT_EQ(GetFocus(), nullptr);
+  ASSERT_TRUE(win::frontend::key(nullptr, VK_RETURN));
+  pump();
+  EXPECT_FALSE(IsIconic(w));
+  EXPECT_EQ(GetFocus(), w);
+  // An icon activated from another window takes the keys from it.
+  HWND other = make();
+  ShowWindow(w, SW_MINIMIZE);
+  ASSERT_EQ(GetActiveWindow(), other);
+  ASSERT_TRUE(win::frontend::activate(w, false));
+  pump();
+  EXPECT_TRUE(IsIconic(w)) << "a click on an icon leaves it an icon";
+  EXPECT_EQ(GetActiveWindow(), w);
+  EXPECT_EQ(GetFocus(), nullptr);
+  ASSERT_TRUE(win::frontend::key(nullptr, VK_RETURN));
+  pump();
+  EXPECT_FALSE(IsIconic(w));
+}
+
+TEST_F(WinFrame, TheProgramPlacesItsMaximizedWindow) {
+  HWND w = make();
+  frame_log.max_rect = RECT{20, 10, 520, 410};
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(same(rect(w), frame_log.max_rect)) << text(rect(w));
+  EXPECT_FALSE(size(w, WMSZ_RIGHT, RECT{20, 10, 600, 410})) << "a maximized window has no frame to drag";
+}
+
+TEST_F(WinFrame, IconsTakeTheFirstFreeSlot) {
+  HWND a = make(), b = make(), c = make();
+  ShowWindow(a, SW_MINIMIZE);
+  ShowWindow(b, SW_MINIMIZE);
+  int spacing = GetSystemMetrics(SM_CXICONSPACING);
+  EXPECT_EQ(rect(b).left - rect(a).left, spacing);
+  EXPECT_EQ(rect(b).top, rect(a).top);
+  ShowWindow(a, SW_RESTORE);
+  ShowWindow(c, SW_MINIMIZE);
+  EXPECT_EQ(rect(c).left, (spacing - 32) / 2) << "the slot a left";
+  auto tree = win::frontend::window_tree();
+  auto info = std::find_if(tree.begin(), tree.end(), [&](const auto& i) { return i.hwnd == c; });
+  ASSERT_NE(info, tree.end());
+  EXPECT_TRUE(info->minimized);
+}
+
+TEST_F(WinFrame, TheTitleBarBoxesSendTheirSystemCommands) {
+  HWND w = make();
+  HWND plain = make(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+  auto command = [&](HWND h, WPARAM sc) {
+    bool taken = win::frontend::system_command(h, sc);
+    pump();
+    return taken;
+  };
+  EXPECT_FALSE(command(plain, SC_MINIMIZE)) << "no minimize box";
+  EXPECT_FALSE(command(plain, SC_MAXIMIZE)) << "no maximize box";
+  EXPECT_FALSE(command(w, SC_RESTORE)) << "neither minimized nor maximized";
+  EXPECT_FALSE(command(w, SC_SIZE)) << "not a box";
+  ASSERT_TRUE(command(w, SC_MAXIMIZE));
+  EXPECT_TRUE(IsZoomed(w));
+  EXPECT_FALSE(command(w, SC_MAXIMIZE)) << "maximized already";
+  ASSERT_TRUE(command(w, SC_MINIMIZE));
+  EXPECT_TRUE(IsIconic(w));
+  // An icon asks its window before it opens.
+  frame_log.refuse_open = true;
+  ASSERT_TRUE(command(w, SC_RESTORE));
+  EXPECT_TRUE(IsIconic(w)) << "WM_QUERYOPEN said no";
+  frame_log.refuse_open = false;
+  ASSERT_TRUE(command(w, SC_RESTORE));
+  EXPECT_TRUE(IsZoomed(w));
+  EXPECT_EQ(GetActiveWindow(), w) << "a box click activates its window";
+  ASSERT_TRUE(command(w, SC_CLOSE));
+  EXPECT_FALSE(IsWindow(w));
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ bool parse_input(const json& request, InputAction& out, std::string& error) {
       {"dblclick", InputAction::Kind::dblclick}, {"key", InputAction::Kind::key},
       {"type", InputAction::Kind::type}, {"menu", InputAction::Kind::menu},
       {"select", InputAction::Kind::select}, {"move", InputAction::Kind::move},
-      {"size", InputAction::Kind::size}, {"activate", InputAction::Kind::activate}};
+      {"size", InputAction::Kind::size}, {"activate", InputAction::Kind::activate},
+      {"syscommand", InputAction::Kind::syscommand}};
   auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return action == k.first; });
   if (kind == std::end(kinds)) {
     error = "unknown action";
@@ -224,6 +225,21 @@ bool parse_input(const json& request, InputAction& out, std::string& error) {
         return false;
       }
       out.rect = RECT{r[0], r[1], r[2], r[3]};
+      return true;
+    }
+    case InputAction::Kind::syscommand: {
+      // The title bar's boxes and the system menu box.
+      static const std::pair<const char*, WPARAM> commands[] = {
+          {"minimize", 0xF020 /* SC_MINIMIZE */}, {"maximize", 0xF030 /* SC_MAXIMIZE */},
+          {"restore", 0xF120 /* SC_RESTORE */}, {"close", 0xF060 /* SC_CLOSE */}};
+      std::string name;
+      if (!get_string(request, "command", name, error)) return false;
+      auto c = std::find_if(std::begin(commands), std::end(commands), [&](const auto& k) { return name == k.first; });
+      if (c == std::end(commands)) {
+        error = "unknown command";
+        return false;
+      }
+      out.command = c->second;
       return true;
     }
     case InputAction::Kind::click:
@@ -305,7 +321,11 @@ ActionResult perform_input(const InputAction& action) {
       break;
     case InputAction::Kind::activate:
       if (!is_top_level(info)) return {409, "only top-level windows come forward"};
-      done = fe::activate(hwnd);
+      done = fe::activate(hwnd, false);  // a click on an icon leaves it an icon
+      break;
+    case InputAction::Kind::syscommand:
+      if (!is_top_level(info)) return {409, "only top-level windows have a title bar"};
+      done = fe::system_command(hwnd, action.command);
       break;
   }
   if (!done) return {409, "input refused"};

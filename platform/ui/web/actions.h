@@ -20,7 +20,7 @@ struct ActionResult {
 };
 
 struct InputAction {
-  enum class Kind { mouse, click, dblclick, key, type, menu, select, move, size, activate } kind = Kind::click;
+  enum class Kind { mouse, click, dblclick, key, type, menu, select, move, size, activate, syscommand } kind = Kind::click;
   std::uint64_t hwnd = 0;  // 0 for key and type: the focused window
   UINT message = 0;        // mouse
   int x = 0, y = 0;        // mouse, client coordinates
@@ -32,6 +32,7 @@ struct InputAction {
   std::vector<int> indexes;  // select
   RECT rect{};             // move, size: the window's new rectangle
   unsigned edge = 0;       // size: the frame's edge dragged, WMSZ_LEFT (1) … WMSZ_BOTTOMRIGHT (8)
+  WPARAM command = 0;      // syscommand: "minimize", "maximize", "restore", "close" as SC_*
 };
 
 struct TrayAction {

@@ -91,11 +91,19 @@ void describe(const win::frontend::WindowInfo& w, const std::vector<win::fronten
     kind = w.is_message_box ? "msgbox" : cls == "#32770" ? "dialog" : "window";
     role = w.is_message_box ? "alertdialog" : cls == "#32770" ? "dialog" : "region";
     name = w.text;
+    if (w.minimized) {
+      // An icon on the desktop, opened by a double click or Enter.
+      kind = "minimized";
+      role = "button";
+      name = w.text + " (minimized)";
+    }
     j["frame"] = {{"caption", (w.style & caption_bits) == caption_bits},
                   {"sysmenu", (w.style & sysmenu_bit) != 0},
                   {"sizable", (w.style & thickframe_bit) != 0},
                   {"minbox", (w.style & minimize_bit) != 0},
-                  {"maxbox", (w.style & maximize_bit) != 0}};
+                  {"maxbox", (w.style & maximize_bit) != 0},
+                  {"iconic", w.minimized},
+                  {"zoomed", w.maximized}};
   } else if (cls == "BUTTON") {
     if (type == 0x0B || (!w.picture.empty() && type != 7)) {
       kind = "picture";
@@ -208,6 +216,9 @@ std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, co
     if (w.is_message_box) j["mb"] = true;
     if (w.system_modal) j["sysmodal"] = true;
     if (w.icon != 0) j["icon"] = w.icon;
+    if (w.class_icon != nullptr) {
+      if (std::string key = image_key(w.class_icon); !key.empty()) j["clsicon"] = key;
+    }
     if (w.is_default) j["def"] = true;
     if (w.check != 0) j["chk"] = w.check;
     if (w.pushed) j["push"] = true;

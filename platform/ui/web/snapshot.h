@@ -13,10 +13,12 @@
 //             each followed by its children, with:
 //     h, p, o      its handle, its parent's (0: top-level), its owner's
 //     cls, id      its class name and control id
-//     kind         how the page draws it: window, dialog, msgbox (top-level);
+//     kind         how the page draws it: window, dialog, msgbox, minimized
+//                  (top-level; minimized: an icon with its title under it);
 //                  push, picture (owner-drawn), check, radio, group, edit,
 //                  static, icon, fill, frame, list, combo, scrollbar, custom
-//     role, name   its ARIA role (region, dialog, alertdialog, button,
+//     role, name   its ARIA role (region, dialog, alertdialog, button (also
+//                  a minimized window, named "TITLE (minimized)"),
 //                  checkbox, radio, group, textbox, text, img, presentation,
 //                  listbox, combobox, scrollbar) and accessible name (the text
 //                  without mnemonics; a picture button's is its command's)
@@ -25,7 +27,9 @@
 //     style, ex    the raw style bits (for tests; the page does not read them)
 //     en, vis      enabled, visible
 //     foc, act     the focus; the active top-level window (only when true)
-//     frame        top-level: {caption, sysmenu, sizable, minbox, maxbox}
+//     frame        top-level: {caption, sysmenu, sizable, minbox, maxbox,
+//                  iconic (minimized: r is its icon), zoomed (maximized)}
+//     clsicon      top-level: its class's icon, an image key ("i0")
 //     mb, icon, sysmodal   a message box, its MB_ICON* value, system-modal
 //     def, push    the default push button; a button held down
 //     chk          a check box's or radio button's state: 0, 1 or 2 (mixed)

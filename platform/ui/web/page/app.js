@@ -21,6 +21,7 @@ let openMenu = null;       // { hwnd, index } of the menu bar popup shown
 let openCombo = null;      // the combo box whose list is shown
 let drag = null;           // a window being moved or resized
 let pressed = null;        // the control holding the mouse
+let pressedBox = null;     // a title-bar box held down: { h, command }
 let lastBeeps = null;
 let focusTarget = null;    // the element of the program's focused window, this render
 const screenEl = document.getElementById('screen');
@@ -213,17 +214,44 @@ function renderTopLevel(w, container) {
     cap.style.width = `${r[2] - r[0] - 2 * capTop - 2}px`;
     cap.style.height = `${capH}px`;
     el('span', 'title', cap).textContent = w.text;
-    if (frame.sysmenu) el('span', 'sysbox', cap);
-    let right = 0;
-    for (const [has, sign] of [[frame.maxbox, '▲'], [frame.minbox, '▼']]) {
-      if (has) {
-        const b = el('span', 'sizebox', cap);
-        b.style.right = `${right}px`;
-        b.textContent = sign;
-        right += 18;
-      }
+    if (frame.sysmenu) {
+      // A double click on the system menu box closes the window.
+      const sys = el('span', 'sysbox', cap);
+      sys.addEventListener('mousedown', (ev) => {
+        ev.stopPropagation();
+        ev.preventDefault();
+        if (ev.button === 0 && ev.detail >= 2 && w.en) input({ action: 'syscommand', hwnd: w.h, command: 'close' });
+      });
     }
-    cap.addEventListener('mousedown', (ev) => startDrag(ev, w, 'move'));
+    let right = 0;
+    const boxes = [[frame.maxbox, frame.zoomed ? 'restore' : 'maximize'], [frame.minbox, 'minimize']];
+    for (const [has, command] of boxes) {
+      if (!has) continue;
+      const b = el('span', `sizebox ${command}`, cap);
+      b.style.right = `${right}px`;
+      b.dataset.command = command;
+      b.setAttribute('role', 'button');
+      b.setAttribute('aria-label', command[0].toUpperCase() + command.slice(1));
+      b.tabIndex = -1;
+      if (pressedBox && pressedBox.h === w.h && pressedBox.command === command) b.classList.add('down');
+      b.addEventListener('mousedown', (ev) => {
+        ev.stopPropagation();
+        ev.preventDefault();
+        if (ev.button !== 0 || !w.en) return;
+        pressedBox = { h: w.h, command };
+        b.classList.add('down');
+      });
+      right += 18;
+    }
+    cap.addEventListener('mousedown', (ev) => {
+      // A double click on the title maximizes the window or restores it.
+      if (ev.button === 0 && ev.detail >= 2 && frame.maxbox && w.en) {
+        ev.preventDefault();
+        input({ action: 'syscommand', hwnd: w.h, command: frame.zoomed ? 'restore' : 'maximize' });
+      } else if (!frame.zoomed) {
+        startDrag(ev, w, 'move');  // a maximized window stays where it is
+      }
+    });
   }
   if (hasMenu) renderMenuBar(w, e, container, [c[0] - r[0] - 1, c[1] - r[1] - menuH - 1, c[2] - r[0] - 1, c[1] - r[1] - 1]);
   const client = el('div', w.cls === '#32770' || w.mb ? 'client' : 'client app', e);
@@ -243,11 +271,51 @@ function renderTopLevel(w, container) {
     drawMessageIcon(icon, w.icon);
   }
   attachMouse(client, w, c);
-  if (frame.sizable) renderSizingFrame(e, w, border);
+  if (frame.sizable && !frame.zoomed) renderSizingFrame(e, w, border);
   e.addEventListener('mousedown', () => {
     if (!w.act && w.en) input({ action: 'activate', hwnd: w.h });
   }, true);
   return { e, origin: [c[0], c[1]], client };
+}
+
+// A minimized window: its class's icon on the desktop with its title under
+// it. A double click (or Enter while it is active) opens it again.
+function renderMinimized(w, container) {
+  const e = el('div', 'win top iconic', container);
+  place(e, w.r, [0, 0]);
+  e.dataset.h = w.h;
+  e.dataset.cls = w.cls;
+  e.dataset.text = w.text;
+  e.setAttribute('role', 'button');
+  e.setAttribute('aria-label', w.name);
+  if (!w.en) e.setAttribute('aria-disabled', 'true');
+  e.tabIndex = -1;
+  if (w.act) {
+    e.classList.add('active');
+    // Nothing else has the focus while an icon is active: the keys go to it.
+    if (!state.windows.some((o) => o.foc)) focusTarget = e;
+  }
+  const img = image(w.clsicon);
+  if (img) {
+    const copy = e.appendChild(img.cloneNode());
+    copy.alt = '';
+    copy.className = 'iconimage';
+  } else {
+    el('div', 'iconimage generic', e);
+  }
+  el('div', 'icontitle', e).textContent = w.text;
+  e.addEventListener('mousedown', (ev) => {
+    if (ev.button !== 0) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    if (!w.en) {
+      beep(0);
+      return;
+    }
+    screenEl.focus();
+    if (ev.detail >= 2) input({ action: 'syscommand', hwnd: w.h, command: 'restore' });
+    else if (!w.act) input({ action: 'activate', hwnd: w.h });
+  });
 }
 
 // The sizing frame: a zone for each edge and corner with its cursor, a
@@ -569,6 +637,18 @@ function attachMouse(e, w, clientRect) {
 
 document.addEventListener('mouseup', (ev) => {
   if (drag) return finishDrag(ev);
+  if (pressedBox) {
+    // A box acts when it is let go over it, as Windows' own do.
+    const box = pressedBox;
+    pressedBox = null;
+    const over = document.elementFromPoint(ev.clientX, ev.clientY)?.closest('.sizebox');
+    const top = over?.closest('.win.top');
+    if (over && top && Number(top.dataset.h) === box.h && over.dataset.command === box.command) {
+      input({ action: 'syscommand', hwnd: box.h, command: box.command });
+    }
+    render();
+    return;
+  }
   if (!pressed) return;
   const { h, el: e } = pressed;
   pressed = null;
@@ -649,6 +729,10 @@ function render() {
       if (w.sysmodal) {
         el('div', 'overlay', frag);
         sysModal = true;
+      }
+      if (w.kind === 'minimized') {
+        renderMinimized(w, frag);  // an icon shows none of its children
+        continue;
       }
       built.set(w.h, renderTopLevel(w, frag));
     } else {
