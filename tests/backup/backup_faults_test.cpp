@@ -28,41 +28,13 @@ namespace {
 using namespace butest;
 namespace fe = win::frontend;
 
-struct Source {
-  std::string path;
-  std::string bytes;
-};
-
-std::vector<Source> small_tree() {
-  std::string text;
-  for (int i = 0; i < 1500; ++i) text += "entry " + std::to_string(i * 37 % 101) + " of the ledger\r\n";
-  return {
-      {"C:\\DATA\\LEDGER.TXT", text},
-      {"C:\\DATA\\PHOTO.BIN", noise(150000, 1)},
-      {"C:\\DATA\\EMPTY.TXT", ""},
-      {"C:\\DATA\\NOTE.TXT", "a short note\r\n"},
-      {"C:\\DATA\\SUB\\SCAN.BIN", noise(120000, 2)},
-      {"C:\\DATA\\SUB\\TABLE.TXT", text.substr(0, 20000)},
-      {"C:\\DATA\\SUB\\DEEP\\LAST.BIN", noise(90000, 3)},
-  };
-}
-
 using Kind = vrtest::Fault;
 
 dos::detail::FaultPlan plan_for(Kind kind, long n) { return vrtest::plan_for(kind, n, 'A', 'A'); }
 
-// What a clean run did, to size the sweep.
-struct Counts {
-  long calls = 0, opens = 0, creates = 0, writes = 0;
-  long bytes = 0;
-};
-
-std::string box_text(HWND box) {
-  for (const fe::WindowInfo& w : fe::window_tree()) {
-    if (w.parent == box && w.class_name == "STATIC" && !w.text.empty()) return w.text;
-  }
-  return "";
-}
+using Counts = vrtest::FaultCounts;
+using vrtest::box_text;
+using Source = SourceFile;
 
 struct Outcome {
   bool finished = false;
@@ -111,10 +83,7 @@ Outcome run_once(const vrtest::TestMachine& m, const dos::detail::FaultPlan& pla
     }
     bool done = *reported && statusWindow == nullptr && GetDlgItem(active, IDC_BU_SOURCES) != nullptr &&
                 IsWindowEnabled(active);
-    if (done && counts != nullptr) {
-      const dos::detail::FaultCounters& f = dos::detail::state().faults;
-      *counts = Counts{f.calls, f.opens, f.creates, f.writes, static_cast<long>(f.written_on_full_drive)};
-    }
+    if (done && counts != nullptr) *counts = vrtest::fault_counts_now();
     return done;
   };
   std::string script =
@@ -165,13 +134,7 @@ void run_and_check(Kind kind, long n, bool compress, Counts* counts = nullptr) {
   for (const Source& s : sources) put(s.path, s.bytes);
   settings(m, "A:\\", {"C:\\DATA"});
 
-  dos::detail::FaultPlan plan = counts != nullptr ? dos::detail::FaultPlan{} : plan_for(kind, n);
-  if (counts != nullptr) {
-    // Counting without a fault: faults that never fire.
-    plan.fail_write = 1L << 30;
-    plan.full_drive = 'A';
-    plan.full_after = 1ull << 40;
-  }
+  dos::detail::FaultPlan plan = counts != nullptr ? vrtest::counting_plan('A') : plan_for(kind, n);
   Outcome outcome = run_once(m, plan, compress, images, counts);
   ASSERT_TRUE(outcome.finished) << outcome.log;
   EXPECT_EQ(statusWindow, nullptr);
@@ -193,19 +156,7 @@ void sweep(bool compress) {
   ASSERT_GT(counts.writes, 0);
   ASSERT_GT(counts.calls, 0);
   for (Kind kind : {Kind::write, Kind::open, Kind::create, Kind::full, Kind::eject}) {
-    long most = kind == Kind::write    ? counts.writes
-                : kind == Kind::open   ? counts.opens
-                : kind == Kind::create ? counts.creates
-                : kind == Kind::full   ? counts.bytes
-                                       : counts.calls;
-    std::vector<long> values = vrtest::sweep_values(most);
-    if (kind == Kind::full && values.size() > 200) {
-      // Bytes: every 512th is plenty even for the full sweep.
-      std::vector<long> fewer;
-      for (long n = 0; n <= most; n += 512) fewer.push_back(n);
-      values = fewer;
-    }
-    for (long n : values) {
+    for (long n : vrtest::values_for(kind, counts)) {
       run_and_check(kind, n, compress);
       if (::testing::Test::HasFatalFailure()) return;
     }

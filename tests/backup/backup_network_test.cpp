@@ -4,25 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "tests/backup/backup_test_util.h"
+#include "tests/support/host_files.h"
 #include "tests/support/samba_server.h"
 #include "tests/support/share_steps.h"
 
 namespace {
 
 using namespace butest;
-
-void host_write(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string host_read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using vrtest::host_read;
+using vrtest::host_write;
 
 TEST(BackupNetwork, AFolderOfAShareOntoADiskette) {
   vrtest::SambaServer server;

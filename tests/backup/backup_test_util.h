@@ -47,6 +47,29 @@ inline std::string noise(std::size_t size, unsigned seed) {
   return out;
 }
 
+// A source file of the fault sweeps.
+struct SourceFile {
+  std::string path;
+  std::string bytes;
+};
+
+// The small tree the fault sweeps carry onto 360K diskettes: seven files
+// below C:\DATA, text and noise, one of them empty; about 420000 bytes, more
+// than one diskette holds.
+inline std::vector<SourceFile> small_tree() {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "entry " + std::to_string(i * 37 % 101) + " of the ledger\r\n";
+  return {
+      {"C:\\DATA\\LEDGER.TXT", text},
+      {"C:\\DATA\\PHOTO.BIN", noise(150000, 1)},
+      {"C:\\DATA\\EMPTY.TXT", ""},
+      {"C:\\DATA\\NOTE.TXT", "a short note\r\n"},
+      {"C:\\DATA\\SUB\\SCAN.BIN", noise(120000, 2)},
+      {"C:\\DATA\\SUB\\TABLE.TXT", text.substr(0, 20000)},
+      {"C:\\DATA\\SUB\\DEEP\\LAST.BIN", noise(90000, 3)},
+  };
+}
+
 inline unsigned attributes_of(const std::string& path) {
   unsigned attributes = 0xFFFF;
   dos::_dos_getfileattr(path.c_str(), &attributes);

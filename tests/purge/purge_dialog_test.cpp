@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/win/frontend.h"
@@ -14,11 +13,15 @@
 #include "tests/app/app_test_util.h"
 #include "tests/purge/engine_test_util.h"
 #include "tests/support/host_shell.h"
+#include "tests/support/host_files.h"
 #include "tests/support/samba_server.h"
+#include "tests/support/share_steps.h"
 #include "vrlite/app/app.h"
 #include "vrlite/resources/vrlite_ids.h"
 
 namespace {
+
+using vrtest::host_write;
 
 namespace fe = win::frontend;
 using enginetest::exists;
@@ -245,11 +248,6 @@ TEST(PurgeDialog, ThePathButtonFillsTheFieldAndHelpOpensThePurgeTopic) {
   EXPECT_EQ(r.exit_code, 0) << r.log;
 }
 
-void host_write(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 TEST(PurgeDialog, ANetworkPathIsConnectedForTheCommandOnly) {
   vrtest::SambaServer server;
   ASSERT_TRUE(server.ok()) << server.error();
@@ -263,7 +261,7 @@ TEST(PurgeDialog, ANetworkPathIsConnectedForTheCommandOnly) {
   // The password is asked by the path check; the questions name the drive
   // the share was connected to.
   vrtest::RunResult r = run(std::string(OPEN) + "type 910 '\\\\SERVER\\DATA\\OLD'\ncheck 995 off\nclick \"Start\"\n" +
-                            "window \"Vorlane Setup\"\ntype 185 '" + server.password() + "'\nclick 20\n" +
+                            vrtest::password_steps(server) +
                             "msgbox \"Are you sure you want to delete all files in path:\\nB:\\\\OLD?\"\n"
                             "click \"Yes\"\nmsgbox \"B:\\\\OLD is not a removable media.\"\nclick \"Yes\"\n"
                             "window \"Purge Utility\"\nclick 15\n");
@@ -273,10 +271,7 @@ TEST(PurgeDialog, ANetworkPathIsConnectedForTheCommandOnly) {
   std::string listing;
   EXPECT_EQ(server.smbclient("ls", &listing), 0);
   EXPECT_EQ(listing.find("OLD"), std::string::npos) << listing;
-  for (char letter = 'B'; letter <= 'Y'; ++letter) {
-    const char name[3] = {letter, ':', 0};
-    EXPECT_EQ(dos::_dos_cancel_redirection(name), 15u) << name << " is still connected";
-  }
+  EXPECT_TRUE(vrtest::no_share_connected());
 }
 
 }  // namespace

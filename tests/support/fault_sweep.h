@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dos/drive.h"
+#include "platform/dos/services.h"
+#include "platform/win/frontend.h"
 
 namespace vrtest {
 
@@ -60,6 +63,51 @@ inline std::vector<long> sweep_values(long most) {
   for (int i = 1; i <= 9; ++i) values.push_back(std::max(4L, most * i / 10));
   values.push_back(most);
   return values;
+}
+
+// Faults that never fire, so that a clean run counts every kind: a kind is
+// counted only while a fault of its kind is pending. `full` counts the bytes
+// written on full_drive.
+inline dos::detail::FaultPlan counting_plan(char full_drive) {
+  dos::detail::FaultPlan plan;
+  plan.fail_open = plan.fail_read = plan.fail_write = plan.fail_create = 1L << 30;
+  plan.full_drive = full_drive;
+  plan.full_after = 1ull << 40;
+  return plan;
+}
+
+// What a clean run under counting_plan did, to size a sweep.
+struct FaultCounts {
+  long calls = 0, opens = 0, reads = 0, writes = 0, creates = 0, bytes = 0;
+};
+inline FaultCounts fault_counts_now() {
+  const dos::detail::FaultCounters& f = dos::detail::state().faults;
+  return FaultCounts{f.calls, f.opens, f.reads, f.writes, f.creates, static_cast<long>(f.written_on_full_drive)};
+}
+
+// The values of n a sweep of one kind takes after a clean run counted
+// `counts`; of the bytes of `full`, every 512th in the full sweep.
+inline std::vector<long> values_for(Fault fault, const FaultCounts& counts) {
+  long most = fault == Fault::open     ? counts.opens
+              : fault == Fault::read   ? counts.reads
+              : fault == Fault::write  ? counts.writes
+              : fault == Fault::create ? counts.creates
+              : fault == Fault::full   ? counts.bytes
+                                       : counts.calls;
+  std::vector<long> values = sweep_values(most);
+  if (fault == Fault::full && values.size() > 200) {
+    values.clear();
+    for (long n = 0; n <= most; n += 512) values.push_back(n);
+  }
+  return values;
+}
+
+// The text of a message box that a run shows.
+inline std::string box_text(HWND box) {
+  for (const win::frontend::WindowInfo& w : win::frontend::window_tree()) {
+    if (w.parent == box && w.class_name == "STATIC" && !w.text.empty()) return w.text;
+  }
+  return "";
 }
 
 }  // namespace vrtest

@@ -16,9 +16,10 @@ inline std::string password_steps(const SambaServer& server) {
   return "window \"Vorlane Setup\"\ntype 185 '" + server.password() + "'\nclick 20\n";
 }
 
-// No drive letter D: to Y: is connected to a share.
+// No drive letter B: to Y: is connected to a share (B: is the first free
+// letter of the test machine, which has A: and C: only).
 inline ::testing::AssertionResult no_share_connected() {
-  for (char letter = 'D'; letter <= 'Y'; ++letter) {
+  for (char letter = 'B'; letter <= 'Y'; ++letter) {
     const char name[3] = {letter, ':', 0};
     unsigned result = dos::_dos_cancel_redirection(name);
     if (result != dos::ERROR_INVALID_DRIVE) {
