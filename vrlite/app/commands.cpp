@@ -1,6 +1,7 @@
 // The main window's commands: the four utilities, help and the About box.
 #include "vrlite/app/main_window.h"
 #include "vrlite/backup/backup.h"
+#include "vrlite/move/move_dialog.h"
 #include "vrlite/purge/purge_dialog.h"
 #include "vrlite/resources/vrlite_ids.h"
 #include "vrlite/restore/restore.h"
@@ -21,7 +22,7 @@ const UtilityCommand utilityCommands[] = {
     {IDM_BACKUP, open_backup_dialog, true},  // VRSTRTBU with START_BU
     {IDM_RESTORE, open_restore, false},      // RESTORE with RESTORE
     {IDM_PURGE, open_purge_dialog, false},   // VRPURGE with VRPURGE
-    {IDM_MOVE, nullptr, false},     // VRMOVE with MOVE
+    {IDM_MOVE, open_move_dialog, false},     // VRMOVE with MOVE
 };
 
 void open_help(HWND hwnd, LPCSTR file, UINT command, DWORD data) {

@@ -221,3 +221,25 @@
 #define IDC_RC_BYTES 412
 #define IDC_RC_BYTES_LABEL 106
 #define IDC_RC_OK 20
+
+// The Move utility. VRMOVE: the move dialog (its date groups are the
+// IDC_DATE ids above).
+#define IDC_MV_SOURCE 1105
+#define IDC_MV_SOURCE_BUTTON 1115
+#define IDC_MV_DEST 1110
+#define IDC_MV_DEST_BUTTON 1120
+#define IDC_MV_SUBDIRECTORIES 1000
+#define IDC_MV_VERIFY 1005
+#define IDC_MV_DELETE_EMPTY 1123
+#define IDC_MV_RECREATE 1007
+#define IDC_MV_START 10
+#define IDC_MV_HELP 110
+#define IDC_MV_PREVIEW 417
+// MOVESTAT: the move's status window.
+#define IDC_MS_SOURCE 1125
+#define IDC_MS_DEST 1130
+#define IDC_MS_SIZE 1135
+#define IDC_MS_COPIED 1140
+#define IDC_MS_BYTES 1145
+#define IDC_MS_FILES 1150
+#define IDC_MS_LIST 323
