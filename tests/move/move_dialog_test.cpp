@@ -65,6 +65,8 @@ TEST(MoveDialog, SourceAndDestButtonsFillTheirFieldsAndHelpOpensTheMoveTopic) {
                             "window \"Move Utility\"\nexpect 1110 \"C:\\\\BACK\"\n"
                             "type 1110 'C:\\'\nclick 1120\nwindow \"Navigate\"\nclick 680\n"
                             "window \"Move Utility\"\nexpect 1110 \"C:\\\\\"\n"
+                            // A date field takes two characters.
+                            "type 1010 '123'\nexpect 1010 \"12\"\ntype 1055 '5959'\nexpect 1055 \"59\"\n"
                             "click 110\nwindow \"Vorlane Lite Help\"\nexpect-painted \"Move\"\n");
   EXPECT_EQ(r.exit_code, 0) << r.log;
 }

@@ -324,6 +324,41 @@ TEST(MoveRun, ASourceThatCannotBeDeletedIsCopiedToldOnceAndNotCounted) {
   EXPECT_EQ(read_dos("A:\\DATA\\TWO.TXT"), "two");
 }
 
+TEST(MoveRun, TheStatusWindowListsTheLastTenNamesAndTheTotals) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Names names;
+  for (int i = 1; i <= 12; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%02d.TXT", i);
+    names.push_back(name);
+    put(std::string("A:\\DATA\\") + name, std::string(static_cast<std::size_t>(i), 'x'));
+  }
+  // Read while the report is up: the status window is still there below it.
+  ui::script::Options options;
+  options.hooks["status"] = [&names](ui::script::HookContext&) {
+    if (statusWindow == nullptr) return false;
+    HWND list = GetDlgItem(statusWindow, IDC_MS_LIST);
+    Names lines;
+    int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char line[32] = "";
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, Names(names.begin() + 2, names.end()));
+    EXPECT_EQ(GetDlgItemInt(statusWindow, IDC_MS_FILES, nullptr, FALSE), 12u);
+    EXPECT_EQ(GetDlgItemInt(statusWindow, IDC_MS_BYTES, nullptr, FALSE), 78u);
+    return true;
+  };
+  vrtest::RunResult r = run(start_move("A:\\DATA", "C:\\BACK", "check 1007 off\n") + CONFIRM +
+                                "window \"Move Complete\"\ncall status\n" + report("Move Complete", "12", "78") +
+                                "click 15\n",
+                            options);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(enginetest::tree("C:\\BACK\\").size(), 12u);
+}
+
 TEST(MoveRun, TooLittleMemoryForTheCopyBufferIsReported) {
   vrtest::TestMachine m(vrtest::no_diskette("48K"));
   ASSERT_TRUE(m.ok()) << m.error();

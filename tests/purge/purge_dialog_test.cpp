@@ -244,6 +244,8 @@ TEST(PurgeDialog, ThePathButtonFillsTheFieldAndHelpOpensThePurgeTopic) {
   vrtest::RunResult r = run(std::string(OPEN) +
                             "type 910 'C:\\TEMP'\nclick 178\nwindow \"Navigate\"\nexpect 675 \"c:\\\\temp\"\n"
                             "click 680\nwindow \"Purge Utility\"\nexpect 910 \"C:\\\\TEMP\\\\*.*\"\n"
+                            // A date field takes two characters.
+                            "type 940 '123'\nexpect 940 \"12\"\ntype 904 '5959'\nexpect 904 \"59\"\n"
                             "click 110\nwindow \"Vorlane Lite Help\"\nexpect-painted \"Purge\"\n");
   EXPECT_EQ(r.exit_code, 0) << r.log;
 }
