@@ -12,8 +12,8 @@
 #include "platform/win/windows.h"
 #include "tests/app/app_test_util.h"
 #include "tests/purge/engine_test_util.h"
-#include "tests/support/host_shell.h"
 #include "tests/support/host_files.h"
+#include "tests/support/host_shell.h"
 #include "tests/support/samba_server.h"
 #include "tests/support/share_steps.h"
 #include "vrlite/app/app.h"
@@ -34,7 +34,8 @@ const char* const OPEN = "window \"Vorlane Lite\"\nmenu 170\nwindow \"Purge Util
 // Both questions of Start answered Yes for a path on a fixed disk.
 std::string confirmed(const std::string& path_in_question) {
   return "msgbox \"Are you sure you want to delete all files in path:\"\nclick \"Yes\"\n"
-         "msgbox \"" + path_in_question + " is not a removable media.\"\nclick \"Yes\"\n";
+         "msgbox \"" +
+         path_in_question + " is not a removable media.\"\nclick \"Yes\"\n";
 }
 
 vrtest::RunResult run(const std::string& script, const ui::script::Options& options = {}) {
@@ -63,8 +64,8 @@ TEST(PurgeDialog, StartAsksTwiceOnAFixedDiskAndADirectoryGoesOnceEmpty) {
     const char* answers;  // the two questions answered
     Names left;
   };
-  const Names all = {"C:\\TEMP\\", "C:\\TEMP\\A.BAK", "C:\\TEMP\\B.TXT", "C:\\TEMP\\EMPTY\\", "C:\\TEMP\\SUB\\",
-                     "C:\\TEMP\\SUB\\C.BAK"};
+  const Names all = {"C:\\TEMP\\",        "C:\\TEMP\\A.BAK", "C:\\TEMP\\B.TXT",
+                     "C:\\TEMP\\EMPTY\\", "C:\\TEMP\\SUB\\", "C:\\TEMP\\SUB\\C.BAK"};
   const Case cases[] = {
       {"Yes and Yes: everything goes, TEMP too", "click \"Yes\"\nmsgbox \"C:\\\\TEMP is not\"\nclick \"Yes\"\n", {}},
       {"No to the confirmation", "click \"No\"\n", all},
@@ -150,7 +151,8 @@ TEST(PurgeDialog, NewerThanAloneIsRefusedByPreviewAndStart) {
       "window \"Purge Utility\"\ncall focus945\n";
   vrtest::RunResult r = run(std::string(OPEN) +
                                 "type 910 'C:\\TEMP'\ntype 945 '01'\ntype 955 '15'\ntype 965 '93'\n"
-                                "click \"Start\"\n" + refused + "click 417\n" + refused + "click 15\n",
+                                "click \"Start\"\n" +
+                                refused + "click 417\n" + refused + "click 15\n",
                             options);
   EXPECT_EQ(r.exit_code, 0) << r.log;
   EXPECT_TRUE(exists("C:\\TEMP\\A.BAK"));
@@ -160,10 +162,10 @@ TEST(PurgeDialog, APathWithoutAMatchEndsWithMessage257) {
   vrtest::TestMachine m(vrtest::no_diskette());
   ASSERT_TRUE(m.ok()) << m.error();
   temp_tree();
-  vrtest::RunResult r = run(std::string(OPEN) + "type 910 'C:\\TEMP\\*.XYZ'\nclick \"Start\"\n" +
-                            confirmed("C:\\\\TEMP\\\\*.XYZ") +
-                            "msgbox \"No files deleted in the path specified\"\nclick 1\n"
-                            "window \"Purge Utility\"\nclick 15\n");
+  vrtest::RunResult r =
+      run(std::string(OPEN) + "type 910 'C:\\TEMP\\*.XYZ'\nclick \"Start\"\n" + confirmed("C:\\\\TEMP\\\\*.XYZ") +
+          "msgbox \"No files deleted in the path specified\"\nclick 1\n"
+          "window \"Purge Utility\"\nclick 15\n");
   EXPECT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(below("C:\\", "C:\\TEMP\\A"), Names{"C:\\TEMP\\A.BAK"});
 }
@@ -228,9 +230,10 @@ TEST(PurgeDialog, PreviewPressedWhileAPurgeRunsOnlyBeeps) {
     }
     return statusWindow == nullptr;
   };
-  vrtest::RunResult r = run(std::string(OPEN) + "type 910 'C:\\MANY'\ncheck 995 off\nclick \"Start\"\n" +
-                                confirmed("C:\\\\MANY") + "call preview\ncall watch\nwindow \"Purge Utility\"\nclick 15\n",
-                            options);
+  vrtest::RunResult r =
+      run(std::string(OPEN) + "type 910 'C:\\MANY'\ncheck 995 off\nclick \"Start\"\n" + confirmed("C:\\\\MANY") +
+              "call preview\ncall watch\nwindow \"Purge Utility\"\nclick 15\n",
+          options);
   EXPECT_EQ(r.exit_code, 0) << r.log;
   EXPECT_FALSE(*scanned);
   EXPECT_FALSE(exists("C:\\MANY"));

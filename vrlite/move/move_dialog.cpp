@@ -382,9 +382,9 @@ BOOL CALLBACK MOVE(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case IDC_MV_HELP:
           open_help_topic(dialog, HELP_CONTEXT_MOVE);
           break;
-        default:
+        default:  // Cancel, Escape and the close box
           EndDialog(dialog, 1);
-          break;  // Cancel, Escape and the close box
+          break;
       }
       return TRUE;
     }

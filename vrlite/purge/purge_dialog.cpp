@@ -23,22 +23,21 @@ namespace {
 
 using PurgePath = Text<PURGE_PATH_CHARS + 1>;
 
-constexpr unsigned NAVIGATE_START_CHECK = ALLOW_NETWORK;                                   // 0x10
+constexpr unsigned NAVIGATE_START_CHECK = ALLOW_NETWORK;                                     // 0x10
 constexpr unsigned PURGE_PATH_CHECK = CHECK_NAMES | NEED_ROOT | NEED_DRIVE | ALLOW_NETWORK;  // 0x1B
 
 // Strings of the string table.
-constexpr int STR_DRIVE_UNAVAILABLE = 0;  // "Drive is not available:\r"
-constexpr int STR_OLDER_THAN = 122;       // "Older than: "
-constexpr int STR_NEWER_THAN = 123;       // "Newer than: "
-constexpr int STR_NO_FILES_DELETED = 257; // "No files deleted in the path specified"
-constexpr int STR_PURGE = 258;            // "Purge"
-constexpr int STR_NOT_REMOVABLE = 259;    // " is not a removable media.\rThis path may contain files ..."
-constexpr int STR_DELETE_ALL = 260;       // "Are you sure you want to delete all files in path:"
+constexpr int STR_DRIVE_UNAVAILABLE = 0;   // "Drive is not available:\r"
+constexpr int STR_OLDER_THAN = 122;        // "Older than: "
+constexpr int STR_NEWER_THAN = 123;        // "Newer than: "
+constexpr int STR_NO_FILES_DELETED = 257;  // "No files deleted in the path specified"
+constexpr int STR_PURGE = 258;             // "Purge"
+constexpr int STR_NOT_REMOVABLE = 259;     // " is not a removable media.\rThis path may contain files ..."
+constexpr int STR_DELETE_ALL = 260;        // "Are you sure you want to delete all files in path:"
 
-const int DATE_FIELDS[] = {IDC_PURGE_DATE1_MONTH, IDC_PURGE_DATE1_DAY,    IDC_PURGE_DATE1_YEAR,
-                           IDC_PURGE_DATE1_HOUR,  IDC_PURGE_DATE1_MINUTE, IDC_PURGE_DATE2_MONTH,
-                           IDC_PURGE_DATE2_DAY,   IDC_PURGE_DATE2_YEAR,   IDC_PURGE_DATE2_HOUR,
-                           IDC_PURGE_DATE2_MINUTE};
+const int DATE_FIELDS[] = {IDC_PURGE_DATE1_MONTH,  IDC_PURGE_DATE1_DAY,   IDC_PURGE_DATE1_YEAR, IDC_PURGE_DATE1_HOUR,
+                           IDC_PURGE_DATE1_MINUTE, IDC_PURGE_DATE2_MONTH, IDC_PURGE_DATE2_DAY,  IDC_PURGE_DATE2_YEAR,
+                           IDC_PURGE_DATE2_HOUR,   IDC_PURGE_DATE2_MINUTE};
 
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
@@ -168,8 +167,7 @@ void on_start(HWND dialog) {
     statusWindow = nullptr;
     if (!purgeProgress.deletionAttempted) {
       MessageBeep(0);
-      MessageBox(GetFocus(), load_string(STR_NO_FILES_DELETED, 0), "Notice",
-                 MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+      MessageBox(GetFocus(), load_string(STR_NO_FILES_DELETED, 0), "Notice", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
     }
   }
   end_command(dialog, c);
@@ -211,11 +209,21 @@ BOOL CALLBACK VRPURGE(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       if (!button) return FALSE;
       if (refuse_while_busy()) return TRUE;
       switch (id) {
-        case IDC_PU_START: on_start(dialog); break;
-        case IDC_PU_PREVIEW: on_preview(dialog); break;
-        case IDC_PU_PATH_BUTTON: on_path(dialog); break;
-        case IDC_PU_HELP: open_help_topic(dialog, HELP_CONTEXT_PURGE); break;
-        default: EndDialog(dialog, 1); break;  // Cancel, Escape and the close box
+        case IDC_PU_START:
+          on_start(dialog);
+          break;
+        case IDC_PU_PREVIEW:
+          on_preview(dialog);
+          break;
+        case IDC_PU_PATH_BUTTON:
+          on_path(dialog);
+          break;
+        case IDC_PU_HELP:
+          open_help_topic(dialog, HELP_CONTEXT_PURGE);
+          break;
+        default:  // Cancel, Escape and the close box
+          EndDialog(dialog, 1);
+          break;
       }
       return TRUE;
     }
