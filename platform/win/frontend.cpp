@@ -49,6 +49,10 @@ frontend::WindowInfo info_of(const Window& w) {
     }
     i.top_index = w.list.top;
     i.caret = w.list.caret;
+    if (iequals(w.class_name, "COMBOBOX")) {
+      i.drop_rect = combo_drop_rect(w);
+      i.dropped = w.combo.dropped;
+    }
   }
   if (iequals(w.class_name, "EDIT")) {
     i.caret = w.edit.sel_end;

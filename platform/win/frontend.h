@@ -115,6 +115,8 @@ struct WindowInfo {
   bool minimized = false;          // top-level: an icon (rect is the icon's)
   bool maximized = false;          // top-level: filling the screen
   const win::res::Image* class_icon = nullptr;  // its class's icon, when one of the resources or the system's
+  RECT drop_rect{};                // a drop-down combo box: where its list drops down (screen)
+  bool dropped = false;            // ... and it is down
 };
 
 // Every window: top-level windows from bottom to top of the z-order, each

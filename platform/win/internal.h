@@ -76,6 +76,11 @@ struct ListState {
   int anchor = 0;
 };
 
+struct ComboState {
+  int drop_height = 0;   // drop-down combo boxes: the height of the list dropped down
+  bool dropped = false;  // the list is shown
+};
+
 struct DialogState {
   DLGPROC proc = nullptr;
   LRESULT msg_result = 0;
@@ -117,6 +122,7 @@ struct Window {
   ButtonState button;
   EditState edit;
   ListState list;
+  ComboState combo;
   std::unique_ptr<DialogState> dialog;
   HICON icon = nullptr;         // static icons, message boxes
   bool is_message_box = false;
@@ -337,6 +343,9 @@ void install_critical_error_handler();
 
 // Edit and list internals the front end reads.
 std::string edit_display_text(const Window& w);
+// A drop-down combo box's list (screen coordinates): below the box, or above
+// it where the screen's bottom would cut it. Empty for other combo boxes.
+RECT combo_drop_rect(const Window& w);
 int dir_list(HWND list, UINT attributes, const char* path_spec);  // LB_DIR
 
 // The handle of the program's instance (its one module): what GetModuleHandle

@@ -644,7 +644,9 @@ inline constexpr WORD LBN_SELCANCEL = 3;
 inline constexpr WORD LBN_SETFOCUS = 4;
 inline constexpr WORD LBN_KILLFOCUS = 5;
 
-// Combo boxes (minimal: a list and an edit text).
+// Combo boxes: a list and the text of the edit part. A drop-down one
+// (CBS_DROPDOWN, CBS_DROPDOWNLIST) is made with the height it has with its
+// list dropped down and shows one line while the list is up.
 inline constexpr UINT CB_GETEDITSEL = 0x0140;
 inline constexpr UINT CB_LIMITTEXT = 0x0141;
 inline constexpr UINT CB_SETEDITSEL = 0x0142;
@@ -662,11 +664,16 @@ inline constexpr UINT CB_SELECTSTRING = 0x014D;
 inline constexpr UINT CB_SETCURSEL = 0x014E;
 inline constexpr UINT CB_GETITEMDATA = 0x0150;
 inline constexpr UINT CB_SETITEMDATA = 0x0151;
+inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;           // wParam TRUE drops the list, FALSE closes it
+inline constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;  // lParam: RECT of the dropped list, screen
+inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr LRESULT CB_OKAY = 0;
 inline constexpr LRESULT CB_ERR = -1;
 inline constexpr WORD CBN_SELCHANGE = 1;
 inline constexpr WORD CBN_DBLCLK = 2;
 inline constexpr WORD CBN_EDITCHANGE = 5;
+inline constexpr WORD CBN_DROPDOWN = 7;
+inline constexpr WORD CBN_CLOSEUP = 8;
 
 // ---------------------------------------------------------------------------
 // Menus.

@@ -33,11 +33,12 @@ const win::res::MenuItemTemplate file_items[] = {
     {"&Beep", kMenuBeep, 0, nullptr, 0},
     {"&Read A:", kMenuReadA, 0, nullptr, 0},
     {"&Work", kMenuWork, 0, nullptr, 0},
+    {"&Choose...", kMenuChoose, 0, nullptr, 0},
     {nullptr, 0, MF_SEPARATOR, nullptr, 0},
     {"E&xit", kMenuExit, 0, nullptr, 0},
 };
 const win::res::MenuItemTemplate menu_items[] = {
-    {"&File", 0, MF_POPUP, file_items, 6},
+    {"&File", 0, MF_POPUP, file_items, 7},
 };
 const win::res::MenuTemplate menus[] = {{{"TESTMENU", 0}, menu_items, 1}};
 
@@ -46,12 +47,21 @@ const win::res::ControlTemplate status_controls[] = {
     {"STATIC", "", 11, 10, 24, 100, 10, WS_CHILD | WS_VISIBLE | SS_LEFT, 0},
     {"BUTTON", "Cancel", 15, 40, 40, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
 };
+// The combo box is made 80 units high: its list, dropped, reaches well past the dialog.
+const win::res::ControlTemplate choose_controls[] = {
+    {"STATIC", "&Letter:", -1, 8, 10, 40, 10, WS_CHILD | WS_VISIBLE | SS_LEFT, 0},
+    {"COMBOBOX", "", kChooseCombo, 50, 8, 60, 80, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+    {"BUTTON", "OK", IDOK, 20, 30, 36, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    {"BUTTON", "Cancel", IDCANCEL, 64, 30, 36, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+};
 const win::res::DialogTemplate dialogs[] = {
     {{"STATUS", 0}, WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 20, 20, 140, 64, "Working", nullptr,
      nullptr, nullptr, 0, status_controls, 3},
+    {{"CHOOSE", 0}, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 30, 20, 120, 52, "Choose", nullptr, nullptr,
+     nullptr, 0, choose_controls, 4},
 };
 
-const win::res::ResourceTable resources = {"webtest", nullptr, 0, dialogs, 1, menus, 1, bitmaps, 2, nullptr, 0};
+const win::res::ResourceTable resources = {"webtest", nullptr, 0, dialogs, 2, menus, 1, bitmaps, 2, nullptr, 0};
 
 HINSTANCE instance_handle = nullptr;
 HBITMAP up_bitmap = nullptr, down_bitmap = nullptr;
@@ -63,6 +73,25 @@ BOOL CALLBACK work_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_COMMAND && LOWORD(wparam) == 15) {
     DestroyWindow(dialog);
     work_window = nullptr;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// File Choose: OK keeps the letter picked.
+char picked[32] = "";
+BOOL CALLBACK choose_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    for (const char* letter : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India",
+                               "Juliett", "Kilo", "Lima"}) {
+      SendDlgItemMessage(dialog, kChooseCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(letter));
+    }
+    SendDlgItemMessage(dialog, kChooseCombo, CB_SETCURSEL, 0, 0);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+    if (LOWORD(wparam) == IDOK) GetDlgItemText(dialog, kChooseCombo, picked, sizeof picked);
+    EndDialog(dialog, LOWORD(wparam));
     return TRUE;
   }
   return FALSE;
@@ -140,6 +169,12 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case kMenuBeep:
           MessageBeep(MB_ICONEXCLAMATION);
           return 0;
+        case kMenuChoose: {
+          char line[48] = "Picked none";
+          if (DialogBox(instance_handle, "CHOOSE", hwnd, choose_proc) == IDOK) std::snprintf(line, sizeof line, "Picked %s", picked);
+          SetDlgItemText(hwnd, kStatus, line);
+          return 0;
+        }
         case kMenuExit:
           DestroyWindow(hwnd);
           return 0;

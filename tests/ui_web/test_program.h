@@ -3,7 +3,9 @@
 // which the main window refuses to end the session), a push button, an edit
 // field, a list box, a disabled button (which would say so in the status text,
 // were it clicked), an owner-drawn picture button, a status text and a
-// painted panel; and a status window whose texts a loop updates many times.
+// painted panel; a dialog with a drop-down combo box whose list reaches past
+// the dialog's bottom edge (File Choose, which says in the status text what
+// was picked); and a status window whose texts a loop updates many times.
 #pragma once
 
 #include "platform/machine/program.h"
@@ -13,7 +15,8 @@ namespace webtest {
 // Control ids of the test program's main window.
 enum : int {
   kPress = 201, kEdit = 202, kList = 203, kOff = 204, kPicture = 205, kStatus = 206,
-  kMenuMessage = 101, kMenuExit = 102, kMenuBeep = 103, kMenuReadA = 104, kMenuWork = 105,
+  kMenuMessage = 101, kMenuExit = 102, kMenuBeep = 103, kMenuReadA = 104, kMenuWork = 105, kMenuChoose = 106,
+  kChooseCombo = 301,
 };
 
 const machine::Program& test_program();

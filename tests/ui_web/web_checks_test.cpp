@@ -365,5 +365,33 @@ TEST(WebSnapshot, AMinimizedWindowIsAnIconNamedByItsTitle) {
   EXPECT_EQ(j["metrics"]["mintrack"], nlohmann::json({100, 28}));
 }
 
+TEST(WebSnapshot, AFieldIsNamedByItsLabelNotByWhatItHolds) {
+  win::frontend::WindowInfo dialog, label, combo, edit;
+  dialog.hwnd = handle_from_number(0x200);
+  dialog.class_name = "#32770";
+  for (auto* w : {&label, &combo, &edit}) w->parent = dialog.hwnd;
+  label.hwnd = handle_from_number(0x204);
+  label.class_name = "STATIC";
+  label.text = "&Letter:";
+  combo.hwnd = handle_from_number(0x208);
+  combo.class_name = "COMBOBOX";
+  combo.text = "Delta";
+  combo.items = {"Charlie", "Delta"};
+  combo.drop_rect = RECT{10, 34, 130, 100};
+  combo.dropped = true;
+  edit.hwnd = handle_from_number(0x20c);
+  edit.class_name = "EDIT";
+  edit.text = "typed";
+  auto j = nlohmann::json::parse(snapshot_json({dialog, label, combo, edit}, ScreenFacts{},
+                                               [](const win::frontend::WindowInfo& w) { return w.rect; },
+                                               [](const win::res::Image*) { return std::string(); }));
+  const auto& w = j["windows"];
+  EXPECT_EQ(w[2]["name"], "Letter:");
+  EXPECT_EQ(w[2]["text"], "Delta");
+  EXPECT_EQ(w[2]["drop"], nlohmann::json({10, 34, 130, 100}));
+  EXPECT_EQ(w[2]["dropped"], true);
+  EXPECT_EQ(w[3]["name"], "Letter:") << "the text before it, not its own";
+}
+
 }  // namespace
 }  // namespace ui::web

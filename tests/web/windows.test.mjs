@@ -1,9 +1,10 @@
 // Browser tests of the screen in the browser window and of the windows'
 // frames, on the web test program: the zoom (fit, 1×, 2×) and the pointer at
 // every scale, sizing from every edge, minimizing to an icon, maximizing and
-// restoring.
+// restoring, and a combo box's list drawn over every window.
+import AxeBuilder from '@axe-core/playwright';
 import {
-  assert, dragBy, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
+  assert, clickAt, dragBy, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
 } from './lib.mjs';
 
 await suite(async ({ browser }) => {
@@ -148,6 +149,58 @@ await suite(async ({ browser }) => {
     p = await pointAt(page, title);
     await page.mouse.dblclick(p.x, p.y);
     await rectIs(main, before);
+  });
+
+  await test('a combo box\'s list reaches past its dialog, over the other windows', async () => {
+    await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
+    await clickAt(page, '.dropdown .mi[data-menu="Choose..."]');
+    const dialog = page.getByRole('dialog', { name: 'Choose' });
+    await dialog.waitFor({ timeout: 10000 });
+    const combo = dialog.getByRole('combobox', { name: 'Letter:' });
+    assert(await combo.getAttribute('aria-expanded') === 'false', 'dropped at first');
+    await combo.click();
+    const list = page.getByRole('listbox', { name: 'Letter:' });
+    await list.waitFor({ timeout: 10000 });
+    assert(await combo.getAttribute('aria-expanded') === 'true', 'not expanded');
+    // Below the box (or above it, where the screen's bottom is near), past the dialog's edge.
+    const [box, listBox] = await Promise.all([dialog.boundingBox(), list.boundingBox()]);
+    const below = listBox.y + listBox.height > box.y + box.height + 16;
+    const above = listBox.y < box.y - 16;
+    assert(below || above, `list ${JSON.stringify(listBox)} within the dialog ${JSON.stringify(box)}`);
+    // There, the list is what is under the pointer.
+    const y = below ? box.y + box.height + 8 : box.y - 8;
+    const under = await page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.closest('[role="listbox"]')?.id || '',
+      [listBox.x + listBox.width / 2, y]);
+    assert(under.startsWith('combolist-'), `under the pointer: ${under}`);
+    const scan = await new AxeBuilder({ page }).analyze();
+    const serious = scan.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => v.id);
+    assert(serious.length === 0, `axe: ${serious.join(' ')}`);
+    await list.getByRole('option', { name: 'Delta' }).click();
+    await list.waitFor({ state: 'detached', timeout: 10000 });
+    await page.waitForSelector(`.child[data-kind="combo"][data-text="Delta"]`, { timeout: 10000 });
+
+    // A click outside takes the list up and does nothing else.
+    await combo.click();
+    await list.waitFor({ timeout: 10000 });
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await list.waitFor({ state: 'detached', timeout: 10000 });
+    assert(await dialog.count() === 1, 'the click outside pressed Cancel');
+
+    // The keyboard: F4 drops it, an arrow moves down, Enter takes it up, Enter again is OK.
+    await combo.click();
+    await list.waitFor({ timeout: 10000 });
+    await combo.click();
+    await list.waitFor({ state: 'detached', timeout: 10000 });
+    await page.keyboard.press('F4');
+    await list.waitFor({ timeout: 10000 });
+    await page.keyboard.press('ArrowDown');
+    await page.waitForSelector(`.child[data-kind="combo"][data-text="Echo"]`, { timeout: 10000 });
+    await page.keyboard.press('Enter');
+    await list.waitFor({ state: 'detached', timeout: 10000 });
+    assert(await dialog.count() === 1, 'Enter on the dropped list pressed OK');
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached', timeout: 10000 });
+    await page.waitForSelector(`${main} .child[data-id="206"][data-text="Picked Echo"]`, { timeout: 10000 });
   });
 
   await context.close();

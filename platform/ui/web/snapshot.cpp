@@ -167,7 +167,9 @@ void describe(const win::frontend::WindowInfo& w, const std::vector<win::fronten
     role = "img";
   }
   if (cls == "BUTTON" && type == 0x0B) j["prefix"] = false;
-  if (name.empty() && (role == "textbox" || role == "listbox" || role == "combobox")) {
+  bool field = role == "textbox" || role == "listbox" || role == "combobox";
+  if (field) name.clear();  // what a field holds is its value, not its name
+  if (name.empty() && field) {
     // A field is named by the text before it, as its dialog lays them out.
     const win::frontend::WindowInfo* label = nullptr;
     for (const auto& other : tree) {
@@ -229,6 +231,10 @@ std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, co
       j["items"] = std::move(items);
       j["sel"] = w.selected;
       j["top"] = w.top_index;
+    }
+    if (w.drop_rect.right > w.drop_rect.left) {
+      j["drop"] = rect_json(w.drop_rect);
+      if (w.dropped) j["dropped"] = true;
     }
     j["caret"] = w.caret;
     if (w.sel_start != w.sel_end) j["ss"] = json::array({w.sel_start, w.sel_end});

@@ -38,6 +38,8 @@
 //     align, wrap, prefix  static text: left|center|right, word wrap, & marks a mnemonic
 //     shade        fill and frame statics: 0 black, 1 grey, 2 white
 //     items, sel, top      list and combo lines, selected indexes, first line shown
+//     drop, dropped        a drop-down combo box: where its list drops down
+//                          (screen coordinates, over every window); it is down
 //     multi, vscroll       a list of multiple selection; a vertical scroll bar
 //     caret, ss, scroll    caret index; edit selection [start, end]; first character shown
 //     wait         the hourglass is shown over it

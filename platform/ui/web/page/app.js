@@ -18,7 +18,7 @@ let state = null;          // the latest state from the program
 let version = 0;
 let resourceNames = {};    // image key -> resource name
 let openMenu = null;       // { hwnd, index } of the menu bar popup shown
-let openCombo = null;      // the combo box whose list is shown
+const comboScroll = new Map();  // a dropped combo list's scroll position, by handle, across redraws
 let drag = null;           // a window being moved or resized
 let pressed = null;        // the control holding the mouse
 let pressedBox = null;     // a title-bar box held down: { h, command }
@@ -551,21 +551,16 @@ function renderChild(w, parent, origin) {
       if (w.vscroll) el('div', 'vscroll', e);
       break;
     }
-    case 'combo': {
+    case 'combo':
+      // The program drops its list on a click (or F4, Alt+Down); the list is drawn over every window.
       e.classList.add('combo');
-      e.setAttribute('aria-expanded', openCombo === w.h ? 'true' : 'false');
+      if (w.drop) {
+        e.setAttribute('aria-expanded', w.dropped ? 'true' : 'false');
+        if (w.dropped) e.setAttribute('aria-controls', `combolist-${w.h}`);
+      }
       e.textContent = w.text || '';
-      const arrow = el('div', 'arrow', e);
-      arrow.addEventListener('mousedown', (ev) => {
-        ev.stopPropagation();
-        ev.preventDefault();
-        if (!w.en) return;
-        openCombo = openCombo === w.h ? null : w.h;
-        render();
-      });
-      if (openCombo === w.h) renderComboList(w, parent, origin);
+      if (w.drop) el('div', 'arrow', e);
       break;
-    }
     case 'scrollbar':
       e.classList.add('scrollbar');
       break;
@@ -579,26 +574,33 @@ function renderChild(w, parent, origin) {
   return { e, origin: [w.r[0], w.r[1]] };
 }
 
-// The drop-down list of a combo box, shown by the page; choosing an item
-// selects it in the program as a click in the list would.
-function renderComboList(w, parent, origin) {
-  const list = el('div', 'win child list combolist', parent);
+// The dropped list of a combo box, where the program says it drops down:
+// on the screen itself, over every window, as Windows shows it. Choosing a
+// line is a click on it in the program's list, which then goes up.
+function renderComboList(w, container) {
+  const list = el('div', 'list combolist', container);
+  list.id = `combolist-${w.h}`;
+  list.dataset.h = w.h;
+  list.setAttribute('role', 'listbox');
+  list.setAttribute('aria-label', w.name);
+  place(list, w.drop, [0, 0]);
   const items = w.items || [];
-  place(list, [w.r[0], w.r[3], w.r[2], w.r[3] + Math.min(8, Math.max(1, items.length)) * 16 + 2], origin);
-  list.style.zIndex = '900';
+  const sel = new Set(w.sel || []);
   items.forEach((text, i) => {
     const row = el('div', 'row', list);
+    row.setAttribute('role', 'option');
+    row.setAttribute('aria-selected', sel.has(i) ? 'true' : 'false');
     row.textContent = text;
     row.dataset.index = i;
-    if (text === w.text) row.classList.add('sel');
+    if (sel.has(i)) row.classList.add('sel');
     row.addEventListener('mousedown', (ev) => {
       ev.stopPropagation();
       ev.preventDefault();
-      openCombo = null;
-      input({ action: 'select', hwnd: w.h, indexes: [i] });
-      render();
+      if (ev.button === 0) input({ action: 'select', hwnd: w.h, indexes: [i] });
     });
   });
+  list.dataset.top = String((w.top || 0) * 16);
+  list.addEventListener('scroll', () => comboScroll.set(w.h, list.scrollTop));
 }
 
 // Where the pointer is in a window's own pixels, whatever the screen's scale.
@@ -722,6 +724,7 @@ function render() {
   const byHandle = new Map(state.windows.map((w) => [w.h, w]));
   let hourglass = false;
   let sysModal = false;
+  const dropped = [];
   for (const w of state.windows) {
     if (!w.vis) continue;
     if (w.wait) hourglass = true;
@@ -740,9 +743,15 @@ function render() {
       if (!parent) continue;  // inside a hidden window
       const host = parent.client || parent.e;
       built.set(w.h, renderChild(w, host, parent.origin));
+      if (w.dropped && w.drop) dropped.push(w);
     }
   }
+  for (const w of dropped) renderComboList(w, frag);  // over every window
+  for (const h of comboScroll.keys()) if (!dropped.some((w) => w.h === h)) comboScroll.delete(h);
   screenEl.replaceChildren(frag);
+  for (const list of screenEl.querySelectorAll('.combolist')) {
+    list.scrollTop = comboScroll.get(Number(list.dataset.h)) ?? Number(list.dataset.top);
+  }
   if (ours) (focusTarget || screenEl).focus({ preventScroll: true });
   screenEl.classList.toggle('wait', hourglass);
   screenEl.dataset.version = String(version);
@@ -868,11 +877,22 @@ document.addEventListener('mousedown', (ev) => {
     openMenu = null;
     render();
   }
-  if (openCombo && !ev.target.closest('.combolist, .combo')) {
-    openCombo = null;
-    render();
-  }
 });
+
+// While a combo box's list is down, the combo box has the mouse, as in
+// Windows: a press anywhere else goes to it (and takes the list up), and
+// nothing under the pointer sees it.
+document.addEventListener('mousedown', (ev) => {
+  const combo = state && state.windows.find((w) => w.dropped && w.vis);
+  if (!combo || ev.button !== 0 || ev.target.closest(`.combolist[data-h="${combo.h}"]`)) return;
+  const box = screenEl.querySelector(`.child[data-h="${combo.h}"]`);
+  if (!box || box.contains(ev.target)) return;
+  ev.stopPropagation();
+  ev.preventDefault();
+  const { x, y } = pointIn(ev, box);
+  input({ action: 'mouse', hwnd: combo.h, message: WM_LBUTTONDOWN, x, y, keys: 1 });
+  input({ action: 'mouse', hwnd: combo.h, message: WM_LBUTTONUP, x, y, keys: 0 });
+}, true);
 
 setupZoom(document.getElementById('zoom'), () => { if (state) layoutScreen(screenParts, state.screen); });
 setImageListener(() => render(), authorized);
