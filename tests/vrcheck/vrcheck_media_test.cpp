@@ -20,8 +20,11 @@ TEST(VrcheckMedia, ABackupInAHostFolderDirectoryAndTheDisketteInADrive) {
   put("C:\\WORK\\SUB\\DATA.BIN", noise(50000, 4));
   back_up(m, "C:\\WORK", "", 0, "C:\\BACK");
   ASSERT_TRUE(m.exists("C:\\BACK\\WORK\\PLAN.TXT"));
+  const std::string set_before = facts_below("C:\\BACK\\"), source_before = facts_below("C:\\WORK\\");
   Checked r = vrcheck({"--json", "--machine", m.machine_file(), "C:\\BACK", "--against", "C:\\"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(facts_below("C:\\BACK\\"), set_before) << "the check changed a stamp or an attribute of the set";
+  EXPECT_EQ(facts_below("C:\\WORK\\"), source_before) << "the check changed a stamp or an attribute of the source";
   EXPECT_NE(r.out.find("\"checked\": \"C:\\\\BACK\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("{\"path\": \"\\\\WORK\\\\SUB\\\\DATA.BIN\", \"form\": \"plain\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"matches\": true"), std::string::npos);

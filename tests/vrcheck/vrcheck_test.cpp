@@ -243,22 +243,6 @@ void change_one_byte(const std::string& path, long at, bool keep_stamp) {
   }
 }
 
-// Stamps, sizes and attributes of the files below a directory of C:.
-std::string facts_below(const std::string& directory) {
-  std::string out;
-  dos::find_t f;
-  const unsigned mask = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH | dos::_A_SUBDIR;
-  std::vector<std::string> below;
-  for (unsigned r = dos::_dos_findfirst((directory + "*.*").c_str(), mask, &f); r == 0; r = dos::_dos_findnext(&f)) {
-    if (f.name[0] == '.') continue;
-    out += std::string(f.name) + " " + std::to_string(f.attrib) + " " + std::to_string(f.wr_date) + " " +
-           std::to_string(f.wr_time) + " " + std::to_string(f.size) + "\n";
-    if (f.attrib & dos::_A_SUBDIR) below.push_back(directory + f.name + "\\");
-  }
-  for (const std::string& b : below) out += facts_below(b);
-  return out;
-}
-
 TEST_F(BackupSets, AgainstTheSourceFindsAChangedARemovedAndAnAddedFile) {
   Folder f;
   std::vector<std::string> set = copy_set(*compressed_, f.path);

@@ -119,6 +119,23 @@ inline std::vector<std::string> contents(const std::vector<std::string>& images)
   return out;
 }
 
+// Stamps, sizes and attributes of the files below a directory of the
+// machine, through the DOS layer: what a check must leave as it was.
+inline std::string facts_below(const std::string& directory) {
+  std::string out;
+  dos::find_t f;
+  const unsigned mask = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH | dos::_A_SUBDIR;
+  std::vector<std::string> below;
+  for (unsigned r = dos::_dos_findfirst((directory + "*.*").c_str(), mask, &f); r == 0; r = dos::_dos_findnext(&f)) {
+    if (f.name[0] == '.') continue;
+    out += std::string(f.name) + " " + std::to_string(f.attrib) + " " + std::to_string(f.wr_date) + " " +
+           std::to_string(f.wr_time) + " " + std::to_string(f.size) + "\n";
+    if (f.attrib & dos::_A_SUBDIR) below.push_back(directory + f.name + "\\");
+  }
+  for (const std::string& b : below) out += facts_below(b);
+  return out;
+}
+
 // A backup run through the Backup dialog on the test machine: the sources
 // of `source` (a directory of C:) onto blank 360K diskettes in A:, with the
 // dialog's check boxes `checks`, every diskette request answered with the
