@@ -2,8 +2,9 @@
 // diskettes, their markers and plain files, StormLib's implode the
 // compressed streams; a plain file and a compressed one each run across two
 // diskettes, cut where the diskette was full. vrcheck finds it whole and
-// equal to its sources; and the sets a backup without numbering leaves, and
-// images that hold no volume, are told for what they are.
+// equal to its sources; and the sets a backup without numbering leaves, a
+// name no DOS file has, and images that hold no volume, are told for what
+// they are.
 #include <gtest/gtest.h>
 #include <utime.h>
 
@@ -132,7 +133,7 @@ TEST(IndependentSet, AnMtoolsAndStormLibSetChecksWholeAndEqualsItsSources) {
   EXPECT_TRUE(contents(set) == before);
 }
 
-TEST(IndependentSet, UnnumberedSetsAndImagesWithoutAVolume) {
+TEST(IndependentSet, UnnumberedSetsDamagedNamesAndImagesWithoutAVolume) {
   Folder f;
   // A backup without numbering over two diskettes: no markers at all.
   std::string a = blank_image(f.path, "A.IMG");
@@ -148,6 +149,20 @@ TEST(IndependentSet, UnnumberedSetsAndImagesWithoutAVolume) {
   Checked mixed = vrcheck({"--json", a, b});
   EXPECT_EQ(mixed.status, 1);
   EXPECT_EQ(problems(mixed), Names{"unnumbered-diskette"}) << mixed.out;
+
+  // A directory entry whose name bytes hold no DOS name ("..\\.." with an
+  // extension): told, and never made into a path.
+  std::string odd = blank_image(f.path, "ODD.IMG");
+  put_file(odd, "\\X.TXT", "x");
+  std::string bytes = slurp(odd);
+  std::size_t at = bytes.find("X       TXT", 7 * 512);  // the root of a 720K diskette
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 11, "..\\..   TXT");
+  spit(odd, bytes);
+  Checked named = vrcheck({"--json", odd});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(problems(named), (Names{"fat-not-clean", "unreadable"})) << named.out;
+  EXPECT_EQ(named.out.find("\"files\": [\n"), std::string::npos) << "no file listed: " << named.out;
 
   // Bytes that hold no FAT volume.
   std::string noise_image = (f.path / "NOISE.IMG").string();

@@ -11,6 +11,7 @@
 
 #include "platform/dcl/dcl.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_name.h"
 #include "tools/vrcheck/compare.h"
 #include "tools/vrcheck/vrcheck.h"
 #include "vrlite/compress/compressed_file.h"
@@ -39,7 +40,8 @@ bool is_disk_marker(const char* name) {
 
 // The files below `root` + rel in the order Restore meets them: a
 // directory's files, then each subdirectory, depth first.
-void list_tree(Set& set, const std::string& root, const std::string& rel, std::vector<Entry>& out, int depth) {
+void list_tree(Set& set, int diskette, const std::string& root, const std::string& rel, std::vector<Entry>& out,
+               int depth) {
   set.all_directories.insert(rel);
   std::string pattern = root + rel.substr(1) + "*.*";
   dos::find_t f;
@@ -48,16 +50,23 @@ void list_tree(Set& set, const std::string& root, const std::string& rel, std::v
   for (unsigned r = dos::_dos_findfirst(pattern.c_str(), FILE_MASK, &f); r == 0; r = dos::_dos_findnext(&f)) {
     if (f.attrib & dos::_A_SUBDIR) continue;
     if (is_disk_marker(f.name)) continue;
+    // A damaged directory may hold a name no DOS file has ("..", "A\\B"):
+    // it is told, never made into a path.
+    if (!dos::detail::split_name(f.name, dos::detail::NameChars::code_page)) {
+      add_finding(set, Problem::unreadable, rel + f.name, diskette, "its name is not a DOS name: it is not read");
+      continue;
+    }
     out.push_back({rel + f.name, f.size, f.wr_date, f.wr_time, static_cast<unsigned char>(f.attrib)});
     any = true;
   }
   if (any) set.directories.insert(rel);
   std::vector<std::string> below;
   for (unsigned r = dos::_dos_findfirst(pattern.c_str(), DIRECTORY_MASK, &f); r == 0; r = dos::_dos_findnext(&f))
-    if ((f.attrib & dos::_A_SUBDIR) && f.name[0] != '.') below.push_back(f.name);
+    if ((f.attrib & dos::_A_SUBDIR) && dos::detail::split_name(f.name, dos::detail::NameChars::code_page))
+      below.push_back(f.name);
   SetErrorMode(previous);
   if (depth > 32) return;
-  for (const std::string& name : below) list_tree(set, root, rel + name + "\\", out, depth + 1);
+  for (const std::string& name : below) list_tree(set, diskette, root, rel + name + "\\", out, depth + 1);
 }
 
 std::string error_text(int error) { return dos::error_text(static_cast<unsigned>(error)); }
@@ -160,7 +169,7 @@ class Walk {
   void check_diskette(int i) {
     insert(i);
     std::vector<Entry> entries;
-    list_tree(set_, set_.root, "\\", entries, 0);
+    list_tree(set_, i, set_.root, "\\", entries, 0);
     set_.diskettes[static_cast<std::size_t>(i)].files = entries.size();
     const Diskette& d = diskette(i);
     const SplitTable table = splitTable;
