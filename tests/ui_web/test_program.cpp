@@ -67,10 +67,23 @@ HINSTANCE instance_handle = nullptr;
 HBITMAP up_bitmap = nullptr, down_bitmap = nullptr;
 HWND work_window = nullptr;  // the status window of the Work command
 
-// The Work command's status window: Cancel closes it.
+// The Work command's status window: its count goes up twenty times a
+// second; Cancel closes it.
 BOOL CALLBACK work_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
+  static long count = 0;
+  if (message == WM_INITDIALOG) {
+    count = 0;
+    SetTimer(dialog, 1, 50, nullptr);
+    return TRUE;
+  }
+  if (message == WM_TIMER) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", ++count);
+    SetDlgItemText(dialog, 10, text);
+    return TRUE;
+  }
   if (message == WM_COMMAND && LOWORD(wparam) == 15) {
+    KillTimer(dialog, 1);
     DestroyWindow(dialog);
     work_window = nullptr;
     return TRUE;

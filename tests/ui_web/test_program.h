@@ -1,6 +1,7 @@
 // Small programs for the web front end's tests and benchmark: a main window
-// with a menu (one command reads drive A:, one opens a status window, while
-// which the main window refuses to end the session), a push button, an edit
+// with a menu (one command reads drive A:, one opens a status window whose
+// count goes up twenty times a second, while which the main window refuses to
+// end the session), a push button, an edit
 // field, a list box, a disabled button (which would say so in the status text,
 // were it clicked), an owner-drawn picture button, a status text and a
 // painted panel; a dialog with a drop-down combo box whose list reaches past

@@ -87,9 +87,26 @@ await suite(async ({ browser }) => {
   });
 
   await test('a status window is read out, politely', async () => {
+    // What the live region says, and when, from before the status window opens.
+    await tab.evaluate(() => {
+      window.heard = [];
+      new MutationObserver(() => window.heard.push([performance.now(), document.getElementById('announce').textContent]))
+        .observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });
+    });
     await testMain.getByRole('menuitem', { name: 'File' }).click();
     await tab.getByRole('menu', { name: 'File' }).getByRole('menuitem', { name: 'Work' }).click();
     await waitFor(tab, () => (document.getElementById('announce')?.textContent || '').startsWith('Working'));
     assert(await tab.locator('#announce').getAttribute('aria-live') === 'polite', 'not polite');
+  });
+
+  await test('a count going up twenty times a second is read out at most once a second', async () => {
+    await tab.waitForTimeout(3500);
+    const heard = await tab.evaluate(() => window.heard);
+    const counts = heard.map(([, text]) => text).filter((text) => /^Working: \d+/.test(text));
+    assert(counts.length >= 3, `only ${counts.length} announcements while the count went up: ${counts.join(' | ')}`);
+    for (let i = 1; i < heard.length; i += 1) {
+      const gap = heard[i][0] - heard[i - 1][0];
+      assert(gap >= 990, `announced ${Math.round(gap)} ms after the one before: ${heard[i][1]}`);
+    }
   });
 });
