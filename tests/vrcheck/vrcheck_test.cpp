@@ -156,6 +156,22 @@ void tail_after_stream(std::vector<std::string>& set) {
   ASSERT_TRUE(mtools_write(*image, "\\COMP\\SUB\\MID.TXT", file + "old tail"));
 }
 
+// BIG.DAT's middle fragment deleted from diskette 2.
+void delete_middle_fragment(std::vector<std::string>& set) {
+  ASSERT_EQ(vrtest::run_shell("mdel -i " + set[1] + " ::BIG.DAT").status, 0);
+}
+// Bytes after the entries of diskette 3's marker, which Restore never reads.
+void extend_marker(std::vector<std::string>& set) {
+  std::string marker = jobtest::mtools_read(set[2], marker_path(3));
+  ASSERT_TRUE(mtools_write(set[2], marker_path(3), marker + "written over"));
+}
+// NOISE.BIN's middle fragment written again, as a later backup would: its
+// stamp is now later than the first fragment's.
+void later_middle_fragment(std::vector<std::string>& set) {
+  std::string fragment = jobtest::mtools_read(set[1], "\\COMP\\NOISE.BIN");
+  ASSERT_TRUE(mtools_write(set[1], "\\COMP\\NOISE.BIN", fragment));
+}
+
 // Bytes of the image at an offset: the FATs of a 360K diskette begin at
 // sectors 1 and 3 (two sectors each); its last clusters are free in these sets.
 void damage_fat(const std::string& image, std::size_t at, char value) {
@@ -184,6 +200,9 @@ TEST_F(BackupSets, EachFaultGivesItsOneProblem) {
       {"plain: the first fragment's entry removed", false, remove_first_entry, "chain-open", nullptr},
       {"plain: a fragment shortened", false, shorten_plain_fragment, "fragment-short", nullptr},
       {"plain: a cluster lost in the FAT", false, lose_a_cluster, "fat-not-clean", "DISK3.IMG"},
+      {"plain: a middle fragment deleted", false, delete_middle_fragment, "fragment-missing", nullptr},
+      {"plain: bytes after a marker's entries", false, extend_marker, "marker-damaged", nullptr},
+      {"compressed: a fragment of a later backup", true, later_middle_fragment, "fragment-stale", nullptr},
       {"compressed: diskette 2 left out", true, leave_out_second, "missing-diskette", nullptr},
       {"compressed: diskette 3 given twice", true, give_third_twice, "repeated-diskette", nullptr},
       {"compressed: the last fragment's entry removed", true, remove_last_entry, "chain-open", nullptr},

@@ -145,12 +145,11 @@ std::string with_commas(std::uint64_t n) {
 void print_text(const Set& set) {
   std::size_t used = 0;
   for (const Diskette& d : set.diskettes) used += d.used ? 1 : 0;
-  std::printf("Backup set %s\n", set.described.c_str());
+  std::printf("Backup set: %s\n", set.described.c_str());
   for (const Diskette& d : set.diskettes) {
     std::string number = d.has_marker ? "diskette " + std::to_string(d.number) : "no number";
     std::string state = !d.used ? "not read" : d.files == 1 ? "1 file" : std::to_string(d.files) + " files";
-    std::printf("  %-13s %-16s %s\n", number.c_str(), d.image.empty() ? d.shown.c_str() : d.shown.c_str(),
-                state.c_str());
+    std::printf("  %-13s %-16s %s\n", number.c_str(), d.shown.c_str(), state.c_str());
   }
   for (int n : set.missing_numbers) std::printf("  diskette %-4d  (missing)\n", n);
   std::size_t compressed = 0, split = 0;

@@ -133,9 +133,8 @@ bool open_directory(const std::string& path, Set& set, std::string& error);
 // when against_root is set. progress: one line a diskette on standard error.
 void check_set(Set& set, bool progress);
 
-// Compares the files of the set with the source, and lists the source's
-// files that the set lacks (in the directories the set covers).
-struct Comparison;
+// Lists the source's files that the set lacks (in the directories the set
+// covers); each file of the set is compared as it is read (compare.h).
 void find_missing_in_set(Set& set);
 
 // The report: human text, or JSON for scripts.
