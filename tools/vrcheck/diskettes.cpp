@@ -95,7 +95,9 @@ bool same_bytes(const std::string& a, const std::string& b) {
 // its identity. An image without a volume stays in the set, unusable.
 Diskette open_image(Set& set, const std::string& path) {
   Diskette d;
-  d.image = path;
+  std::error_code ec;
+  d.image = fs::absolute(path, ec).lexically_normal().string();
+  if (ec) d.image = path;
   d.shown = fs::path(path).filename().string();
   int index = static_cast<int>(set.diskettes.size());
   std::vector<std::string> findings;
