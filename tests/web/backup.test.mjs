@@ -7,25 +7,12 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { assert, clickAt, makeMachine, startProgram, suite, test, topWindow, waitFor } from './lib.mjs';
+import {
+  assert, clickAt, field, makeMachine, newBlankDiskette, noise, screenshots, startProgram, suite, test, topWindow,
+  typeInto, waitFor, withText,
+} from './lib.mjs';
 
-// VR_SHOTS=folder keeps a screenshot of each step there.
-async function shot(page, name) {
-  if (process.env.VR_SHOTS) await page.screenshot({ path: path.join(process.env.VR_SHOTS, `backup-${name}.png`) });
-}
-
-// Bytes that do not compress.
-function noise(size, seed) {
-  const out = Buffer.alloc(size);
-  let x = (seed * 2654435761 + 1) >>> 0;
-  for (let i = 0; i < size; i += 1) {
-    x ^= x << 13; x >>>= 0;
-    x ^= x >>> 17;
-    x ^= x << 5; x >>>= 0;
-    out[i] = x >>> 24;
-  }
-  return out;
-}
+const shot = screenshots('backup');
 
 await suite(async ({ browser }) => {
   const machine = makeMachine();
@@ -43,29 +30,8 @@ await suite(async ({ browser }) => {
   const page = await browser.newPage();
   const main = topWindow('Vorlane Lite');
   const dialog = topWindow('Backup Utility');
-  const field = (win, id) => `${win} .child[data-id="${id}"]`;
-  const withText = (win, id, text) => `${field(win, id)}[data-text="${text.replace(/\\/g, '\\\\')}"]`;
-  const drive = '#tray .drive[data-drive="A"]';
   const row = (win, id, text) => `${field(win, id)} .row:text-is("${text.replace(/\\/g, '\\\\')}")`;
 
-  async function typeInto(win, id, text) {
-    await clickAt(page, field(win, id));
-    await page.waitForSelector(`${field(win, id)}.focus`, { timeout: 10000 });
-    await page.keyboard.press('Home');
-    await page.keyboard.press('Shift+End');
-    await page.keyboard.type(text);
-    await page.waitForSelector(withText(win, id, text.toUpperCase()), { timeout: 10000 });
-  }
-  // A new blank 360K diskette into A: from the drive tray.
-  async function newBlankDiskette() {
-    const before = await page.locator(`${drive} .medium`).getAttribute('data-medium');
-    await page.locator(`${drive} select[data-choice="format"]`).selectOption('360K');
-    await page.locator(drive).getByRole('button', { name: 'New blank' }).click();
-    await waitFor(page, ([sel, old]) => {
-      const now = document.querySelector(`${sel} .medium`)?.dataset.medium || '';
-      return now !== '' && now !== old;
-    }, [drive, before]);
-  }
   async function answerBox(text, button) {
     const box = `.win.top.msgbox .child[data-text*="${text}"]`;
     await page.waitForSelector(box, { timeout: 15000 });
@@ -81,11 +47,11 @@ await suite(async ({ browser }) => {
     await clickAt(page, `${dialog} .child[data-text="&Add"]`);
     const source = topWindow('Backup Utility Source Definition');
     await page.waitForSelector(source, { timeout: 10000 });
-    await typeInto(source, 371, 'c:\\data');
+    await typeInto(page, source, 371, 'c:\\data');
     await clickAt(page, `${source} .child[data-text="&OK"]`);
     await page.waitForSelector(source, { state: 'detached', timeout: 10000 });
     await page.waitForSelector(row(dialog, 369, 'C:\\DATA'), { timeout: 10000 });
-    await typeInto(dialog, 314, 'a:\\');
+    await typeInto(page, dialog, 314, 'a:\\');
     await clickAt(page, row(dialog, 369, 'C:\\DATA'));
     await clickAt(page, field(dialog, 373));  // Compress, which brings Split Files along
     await page.waitForSelector(withText(dialog, 357, '1'), { timeout: 10000 });
@@ -93,14 +59,14 @@ await suite(async ({ browser }) => {
   });
 
   await test('a compressed backup asks for a second diskette, which comes from the tray', async () => {
-    await newBlankDiskette();
+    await newBlankDiskette(page);
     await clickAt(page, `${dialog} .child[data-text="&Start"]`);
     await answerBox('Please insert disk #1 into drive A:.', 'OK');
     const status = `.win.top[data-text="Backup Utility"]:has(.child[data-id="350"])`;
     await page.waitForSelector(status, { timeout: 10000 });
     await page.waitForSelector('.win.top.msgbox .child[data-text*="Please insert disk #2"]', { timeout: 30000 });
     await shot(page, '2-second-diskette');
-    await newBlankDiskette();
+    await newBlankDiskette(page);
     await answerBox('Please insert disk #2 into drive A:.', 'OK');
   });
 

@@ -166,3 +166,52 @@ export async function suite(body) {
   console.log(`${results.passed} passed, ${results.failed} failed`);
   process.exit(results.failed === 0 ? 0 : 1);
 }
+
+// Controls of a window by id, and with a text; typing into an edit field as
+// a person does (click, select all, type) until the field shows the text
+// (upper-cased, as the programs' fields do).
+export const field = (win, id) => `${win} .child[data-id="${id}"]`;
+export const withText = (win, id, text) => `${field(win, id)}[data-text="${text.replace(/\\/g, '\\\\')}"]`;
+export async function typeInto(page, win, id, text) {
+  await clickAt(page, field(win, id));
+  await page.waitForSelector(`${field(win, id)}.focus`, { timeout: 10000 });
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Shift+End');
+  await page.keyboard.type(text);
+  await page.waitForSelector(withText(win, id, text.toUpperCase()), { timeout: 10000 });
+}
+
+// Bytes that do not compress, different for every seed.
+export function noise(size, seed) {
+  const out = Buffer.alloc(size);
+  let x = (seed * 2654435761 + 1) >>> 0;
+  for (let i = 0; i < size; i += 1) {
+    x ^= x << 13; x >>>= 0;
+    x ^= x >>> 17;
+    x ^= x << 5; x >>>= 0;
+    out[i] = x >>> 24;
+  }
+  return out;
+}
+
+// shot(page, name) keeps a screenshot "<area>-<name>.png" of a step in the
+// folder VR_SHOTS names (nothing without it).
+export function screenshots(area) {
+  return async (page, name) => {
+    if (process.env.VR_SHOTS) await page.screenshot({ path: path.join(process.env.VR_SHOTS, `${area}-${name}.png`) });
+  };
+}
+
+// The drive tray: a new blank diskette of the format into the drive, made
+// with its New blank button; resolves with the new medium's name.
+export async function newBlankDiskette(page, format = '360K', letter = 'A') {
+  const drive = `#tray .drive[data-drive="${letter}"]`;
+  const before = await page.locator(`${drive} .medium`).getAttribute('data-medium');
+  await page.locator(`${drive} select[data-choice="format"]`).selectOption(format);
+  await page.locator(drive).getByRole('button', { name: 'New blank' }).click();
+  await waitFor(page, ([sel, old]) => {
+    const now = document.querySelector(`${sel} .medium`)?.dataset.medium || '';
+    return now !== '' && now !== old;
+  }, [drive, before]);
+  return page.locator(`${drive} .medium`).getAttribute('data-medium');
+}

@@ -4,9 +4,7 @@
 // reaches the page.
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  assert, clickAt, makeMachine, pointAt, startProgram, suite, test, topWindow, waitFor,
-} from './lib.mjs';
+import { assert, clickAt, makeMachine, pointAt, startProgram, suite, test, topWindow, typeInto, waitFor } from './lib.mjs';
 
 await suite(async ({ browser }) => {
   // A server name whose port nothing listens on: connecting fails at once.
@@ -29,21 +27,13 @@ await suite(async ({ browser }) => {
   await page.goto(program.address);
   await page.waitForSelector(host, { timeout: 10000 });
 
-  async function typeInto(win, id, text) {
-    await clickAt(page, field(win, id));
-    await page.waitForSelector(`${field(win, id)}.focus`, { timeout: 10000 });
-    await page.keyboard.press('Home');
-    await page.keyboard.press('Shift+End');
-    await page.keyboard.type(text);
-    await page.waitForSelector(textOf(win, id, text.toUpperCase()), { timeout: 10000 });
-  }
   async function dblclickRow(win, id, line) {
     const p = await pointAt(page, `${field(win, id)} .row:text-is("${line}")`);
     await page.mouse.dblclick(p.x, p.y);
   }
 
   await test('a directory chosen by double clicks and OK', async () => {
-    await typeInto(host, 10, 'C:\\DATA');
+    await typeInto(page, host, 10, 'C:\\DATA');
     await clickAt(page, `${host} .child[data-text="&Browse..."]`);
     await page.waitForSelector(textOf(nav, 675, 'c:\\data'), { timeout: 10000 });
     assert(await page.locator(`${field(nav, 670)} .row:text-is("a.txt")`).count() === 1, 'a.txt listed');
@@ -59,7 +49,7 @@ await suite(async ({ browser }) => {
   });
 
   await test('a file and its extension chosen by keyboard', async () => {
-    await typeInto(host, 10, 'C:\\DATA');
+    await typeInto(page, host, 10, 'C:\\DATA');
     await page.keyboard.press('Alt+b');
     await page.waitForSelector(textOf(nav, 675, 'c:\\data'), { timeout: 10000 });
     await page.keyboard.press('Alt+f');  // the Files list
@@ -77,7 +67,7 @@ await suite(async ({ browser }) => {
   });
 
   await test('the network password is masked and never sent to the page', async () => {
-    await typeInto(host, 10, '\\\\SRV\\SHARE\\DIR');
+    await typeInto(page, host, 10, '\\\\SRV\\SHARE\\DIR');
     await clickAt(page, `${host} .child[data-text="C&heck"]`);
     const pword = topWindow('Vorlane Setup');
     await page.waitForSelector(pword, { timeout: 10000 });
