@@ -82,7 +82,6 @@ void begin_decompression(const char* source_path, const char* dest_path, short s
   job::copy_path(job.source_path, source_path);
   job::copy_path(job.dest_path, dest_path);
   job.output_path.clear();
-  job.times.modification = job.times.access = job::file_stamp(source_path);
   job.split_index = split_index;
   job.split_input = split;
   if (split) job.split_start_disk = splitTable.slot[split_index & 1].firstDisk;
@@ -101,6 +100,8 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
   begin_decompression(source_path, dest_path, split_index, split, nullptr, nullptr, nullptr, nullptr);
 
   if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. ") != 1) return -1;
+  // The stamp of the first fragment, asked of the open file.
+  job.times.modification = job.times.access = open_file_stamp(job.input);
   if (job::take_buffers(DECOMPRESS_WORK_SIZE) != 1) {
     job::close_files();
     discard_pending_target(job.output_path.c_str());
@@ -116,12 +117,15 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
     job::tell_with_path(statusWindow, STR_FILE_ERROR_READING, job.source_path, nullptr, MB_OK);
   }
   if (!job.aborted) flush_output();
+  // A stamp given to the open file is the one it keeps when it is closed.
+  if (!job.aborted && job.output != -1) {
+    dos::_dos_setftime(job.output, job.times.modification >> 16, job.times.modification & 0xFFFF);
+  }
   job::close_files();
   if (!job.aborted) {
-    job::set_stamp(job.output_path.c_str(), job.times.modification);
     if (commit_pending_target(job.output_path.c_str(), job.dest_path)) {
       job.output_path.clear();
-      set_attributes(job.dest_path, attributes);
+      set_attributes_of_new_file(job.dest_path, attributes);
     } else {
       job.aborted = 1;
       job::tell_with_path(statusWindow, STR_FILE_ERROR_WRITING, job.dest_path, nullptr, MB_OK);

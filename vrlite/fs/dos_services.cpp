@@ -97,6 +97,11 @@ int set_attributes(const char* path, unsigned attributes) {
   return static_cast<int>(dos::_dos_setfileattr(path, attributes & SETTABLE_ATTRIBUTES));
 }
 
+int set_attributes_of_new_file(const char* path, unsigned attributes) {
+  if ((attributes & SETTABLE_ATTRIBUTES) == dos::_A_ARCH) return 0;
+  return set_attributes(path, attributes);
+}
+
 int create_directory_chain(const char* destination, const char* source) {
   char target[PATH_BUFFER];
   char counterpart[PATH_BUFFER];

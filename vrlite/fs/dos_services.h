@@ -25,6 +25,9 @@ void set_verify(int on);
 // Sets the attributes of path to attributes & 0x27 (read-only, hidden,
 // system, archive). 0, or the DOS error number.
 int set_attributes(const char* path, unsigned attributes);
+// The same for a file just made and written, which has the archive bit and
+// no other: nothing needs doing when that is what attributes asks for.
+int set_attributes_of_new_file(const char* path, unsigned attributes);
 
 // Makes sure the directory destination exists: 1 when it does at the end
 // (made now with any missing parents, or there already), 0 when it cannot be

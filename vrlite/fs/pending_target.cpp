@@ -74,8 +74,11 @@ int create_pending_target(const char* target, PathText& temp) {
 }
 
 int commit_pending_target(const char* temp, const char* target) {
+  // Most targets are new: the rename alone puts the file in place. A rename
+  // onto a name that is taken is refused, on every kind of drive; the old
+  // file is then moved aside first.
+  if (dos::rename(temp, target) == 0) return 1;
   if (!exists(target)) {
-    if (dos::rename(temp, target) == 0) return 1;
     delete_even_read_only(temp);
     return 0;
   }

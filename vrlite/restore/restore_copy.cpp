@@ -15,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
 #include "vrlite/backup/backup_state.h"
+#include "vrlite/compress/compressed_file.h"
 #include "vrlite/compress/compression_job.h"
 #include "vrlite/fs/backup_disk.h"
 #include "vrlite/fs/dos_services.h"
@@ -73,7 +74,7 @@ bool room_for(const char* source, const char* target, std::uint32_t size) {
   int drive = drive_number(drive_letter(target));
   std::uint32_t free = free_bytes(drive);
   if (free == FREE_BYTES_UNKNOWN) return true;  // the create that follows tells what is wrong
-  if (size > total_bytes(drive)) {
+  if (size > free && size > total_bytes(drive)) {
     char text[STRING_SLOT_SIZE + PATH_SIZE];
     std::snprintf(text, sizeof text, "%s%s", source, load_string(STR_FILE_TOO_LARGE, 0));
     tell(GetFocus(), text, nullptr, MB_OK | MB_TASKMODAL);
@@ -156,7 +157,7 @@ bool commit(const char* temp, const char* target, unsigned attributes) {
     tell_with_path(statusWindow, STR_FILE_ERROR_WRITING, target, "Vorlane Lite", MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  set_attributes(target, attributes);
+  set_attributes_of_new_file(target, attributes);
   return true;
 }
 
@@ -171,9 +172,22 @@ bool stamp_and_close(int handle, std::uint32_t stamp) {
 
 }  // namespace
 
-CopyOutcome copy_plain_file(const char* source, const char* target, const BackupCopy& copy, int& count) {
+int open_and_read_first_block(const char* source, int& got) {
   int input = open_backup_copy(source);
-  if (input == -1) return cancelFlag != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
+  if (input == -1) return -1;
+  got = dos::_read(input, copy_buffer, COPY_BUFFER_SIZE);
+  if (got >= 0) return input;
+  tell_read_error(source);
+  dos::_close(input);
+  return -1;
+}
+
+bool block_is_compressed(int got) {
+  return got >= static_cast<int>(SIGNATURE_SIZE) && std::memcmp(copy_buffer, COMPRESSED_SIGNATURE, SIGNATURE_SIZE) == 0;
+}
+
+CopyOutcome copy_plain_file(const char* source, const char* target, const BackupCopy& copy, int input, int got,
+                            int& count) {
   if (!room_for(source, target, copy.size)) {
     dos::_close(input);
     return CopyOutcome::end_walk;
@@ -196,8 +210,9 @@ CopyOutcome copy_plain_file(const char* source, const char* target, const Backup
     discard_pending_target(temp.c_str());
     return outcome;
   };
-  for (;;) {
-    int got = dos::_read(input, copy_buffer, COPY_BUFFER_SIZE);
+  // The first block is in copy_buffer already.
+  for (bool first = true;; first = false) {
+    if (!first) got = dos::_read(input, copy_buffer, COPY_BUFFER_SIZE);
     if (got == 0) break;
     if (got < 0) {
       tell_read_error(source);

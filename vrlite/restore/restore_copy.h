@@ -18,9 +18,20 @@ enum class CopyOutcome {
   end_walk,    // the pass ends here (the cancel flag or out_of_space says why)
 };
 
-// Copies the backup copy source to target, counting it in `count` when it is
-// in place complete.
-CopyOutcome copy_plain_file(const char* source, const char* target, const BackupCopy& copy, int& count);
+// Opens a backup copy and reads its first block into the copy buffer: the
+// open handle with `got` the bytes read, or -1 after the failure has been
+// told (as open_backup_copy tells it, or a read error: the file is skipped).
+int open_and_read_first_block(const char* source, int& got);
+
+// Whether the first block read (got bytes) begins with the signature of a
+// compressed file.
+bool block_is_compressed(int got);
+
+// Copies the backup copy source, open as input with its first block of got
+// bytes in the copy buffer, to target, and closes it; counts it in `count`
+// when it is in place complete.
+CopyOutcome copy_plain_file(const char* source, const char* target, const BackupCopy& copy, int input, int got,
+                            int& count);
 
 // The bytes the last successful restore_fragmented_plain wrote.
 extern std::uint32_t file_bytes;

@@ -20,6 +20,8 @@ void show_number(int control, std::uint32_t value);
 // target, or "Restoring" source "As" target.
 void show_comparing(const char* source, const char* target);
 void show_restoring(const char* source, const char* target);
+// A new status window shows its template's labels.
+void forget_status_labels();
 
 // Counts a file that has been restored completely: the pass's count, "Files
 // Restored", "Total Bytes Restored" (by `bytes`, the file's count shown in

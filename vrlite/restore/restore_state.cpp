@@ -43,14 +43,24 @@ constexpr int STR_FILE_ERROR_CAPTION = 97;
 constexpr int STR_FILE_ERROR_OPENING = 100;
 constexpr int STR_SHARING_VIOLATION = 104;
 
+// The activity the status window's two labels show (0: as its template
+// has them): the labels change only when the activity does, the paths with
+// every file.
+int labelledActivity = 0;
+
 void show_activity(int activity_id, const char* first, int second_id, const char* second) {
-  show(IDC_RS_ACTIVITY, load_string(activity_id, 0));
+  if (activity_id != labelledActivity) {
+    show(IDC_RS_ACTIVITY, load_string(activity_id, 0));
+    show(IDC_RS_SECOND, load_string(second_id, 0));
+    labelledActivity = activity_id;
+  }
   show(IDC_RS_PATH, first);
-  show(IDC_RS_SECOND, load_string(second_id, 0));
   show(IDC_RS_OTHER_PATH, second);
 }
 
 }  // namespace
+
+void forget_status_labels() { labelledActivity = 0; }
 
 void show(int control, const char* text) {
   if (statusWindow != nullptr) SetDlgItemText(statusWindow, control, text);

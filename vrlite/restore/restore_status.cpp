@@ -7,6 +7,7 @@
 #include "vrlite/fs/pump.h"
 #include "vrlite/resources/vrlite_ids.h"
 #include "vrlite/restore/restore.h"
+#include "vrlite/restore/restore_internal.h"
 
 unsigned short completion_files = 0;
 std::uint32_t completion_bytes = 0;
@@ -20,6 +21,7 @@ constexpr int STR_BYTES_MOVED = 328;
 }  // namespace
 
 BOOL CALLBACK DISPLAYREST(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) restore_detail::forget_status_labels();
   if (message == WM_COMMAND && LOWORD(wParam) == IDC_CANCEL) {
     MessageBeep(0);
     cancelFlag = 1;

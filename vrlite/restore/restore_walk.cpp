@@ -9,8 +9,10 @@
 // (the rest of this diskette is restored first, then the next diskette is
 // asked for); when it began on an earlier diskette, the user has just been
 // asked for that one and it is restored at once.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
@@ -125,9 +127,12 @@ bool restore_split_file(int slot, const char* source, const char* target, unsign
 CopyOutcome restore_whole_file(const char* source, const char* target, const BackupCopy& copy, int& count) {
   show_number(IDC_RS_SIZE, 0);
   show_number(IDC_RS_BYTES, 0);
-  int kind = kind_of(source);
-  if (kind == FILE_UNREADABLE) return cancelFlag != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
-  if (kind == FILE_PLAIN) return copy_plain_file(source, target, copy, count);
+  // The first block tells a compressed file from a plain copy.
+  int got = 0;
+  int input = open_and_read_first_block(source, got);
+  if (input == -1) return cancelFlag != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
+  if (!block_is_compressed(got)) return copy_plain_file(source, target, copy, input, got, count);
+  dos::_close(input);
   show_restoring(source, target);
   show(IDC_RS_SIZE, "Compressed");
   int result = decompress_file(source, target, copy.attributes, 0, 0);
@@ -135,6 +140,43 @@ CopyOutcome restore_whole_file(const char* source, const char* target, const Bac
   // A target disk that filled ends the pass; the dialog reports it.
   return out_of_space != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
 }
+
+// The stamps of what a target directory holds, read once for a level of the
+// walk instead of a look-up for each file: sorted by name.
+class TargetStamps {
+ public:
+  void read(const char* dest_dir) {
+    items_.clear();
+    PathText pattern;
+    if (!pattern.copy(dest_dir) || !pattern.append("*.*")) return;
+    dos::find_t entry;
+    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    for (unsigned found = dos::_dos_findfirst(pattern.c_str(), FILE_MASK | dos::_A_SUBDIR, &entry); found == 0;
+         found = dos::_dos_findnext(&entry)) {
+      Item item{};
+      std::snprintf(item.name, sizeof item.name, "%s", entry.name);
+      item.stamp = static_cast<std::uint32_t>(entry.wr_date) << 16 | entry.wr_time;
+      items_.push_back(item);
+    }
+    SetErrorMode(previous);
+    std::sort(items_.begin(), items_.end(),
+              [](const Item& a, const Item& b) { return std::strcmp(a.name, b.name) < 0; });
+  }
+  // The restore's rule with the stamp read: a name the directory does not
+  // hold is always taken, one it holds when the copy is strictly newer.
+  bool takes(std::uint32_t copy_stamp, const char* name) const {
+    auto at = std::lower_bound(items_.begin(), items_.end(), name,
+                               [](const Item& a, const char* n) { return std::strcmp(a.name, n) < 0; });
+    return at == items_.end() || std::strcmp(at->name, name) != 0 || copy_stamp > at->stamp;
+  }
+
+ private:
+  struct Item {
+    char name[13];
+    std::uint32_t stamp;
+  };
+  std::vector<Item> items_;
+};
 
 // What became of one directory entry.
 enum class EntryOutcome {
@@ -147,7 +189,7 @@ enum class EntryOutcome {
 // `reread`: the entry's size and stamp are read from the diskette now in the
 // drive instead of the directory search, which belongs to an earlier one.
 EntryOutcome restore_entry(const PathText& directory, const char* dest_dir, const dos::find_t& entry, bool reread,
-                           int& count) {
+                           const TargetStamps& targets, int& count) {
   if (is_disk_marker(entry.name)) return EntryOutcome::next_entry;
   PathText source = directory;
   PathText target;
@@ -167,7 +209,10 @@ EntryOutcome restore_entry(const PathText& directory, const char* dest_dir, cons
     if (dos::_stat(source.c_str(), &info) != 0) return EntryOutcome::next_entry;
     copy = BackupCopy{info.size, static_cast<std::uint32_t>(info.date) << 16 | info.time, info.attributes};
   }
-  if (!restore_takes(copy.stamp, target.c_str())) return EntryOutcome::next_entry;
+  // After a change of diskette the file may have been restored meanwhile:
+  // its target is looked at again.
+  bool takes = reread ? restore_takes(copy.stamp, target.c_str()) : targets.takes(copy.stamp, entry.name);
+  if (!takes) return EntryOutcome::next_entry;
 
   char drive = drive_letter(source.c_str());
   if (marker_unreadable(drive)) return EntryOutcome::end_walk;
@@ -218,15 +263,17 @@ int restore_tree(const char* source_pattern, const char* dest_dir, int include_s
   // describes the diskette that was in before: each entry's facts are then
   // read from the diskette in the drive, and a name it does not hold is passed.
   bool reread = false;
+  TargetStamps targets;
+  targets.read(dest.c_str());
   dos::find_t entry;
   for (unsigned found = dos::_dos_findfirst(source_pattern, FILE_MASK, &entry); found == 0 && !walk_stopped();
        found = dos::_dos_findnext(&entry)) {
     pump_messages();
     if (walk_stopped()) break;
-    EntryOutcome outcome = restore_entry(directory, dest.c_str(), entry, reread, count);
+    EntryOutcome outcome = restore_entry(directory, dest.c_str(), entry, reread, targets, count);
     if (outcome == EntryOutcome::again) {
       reread = true;
-      outcome = restore_entry(directory, dest.c_str(), entry, true, count);
+      outcome = restore_entry(directory, dest.c_str(), entry, true, targets, count);
     }
     if (outcome == EntryOutcome::end_walk) return count;
   }
