@@ -3,7 +3,9 @@
 // navigator for the two paths, Help, and how a run ends.
 #include <gtest/gtest.h>
 
+#include "tests/compress/job_program.h"
 #include "tests/restore/restore_test_util.h"
+#include "vrlite/restore/restore.h"
 
 namespace resttest {
 namespace {
@@ -170,6 +172,32 @@ TEST(RestoreDialog, TheNavigatorFillsTheUserPaths) {
     expect-painted "Restore"
   )");
   EXPECT_EQ(r.exit_code, 0) << r.log;
+}
+
+// The completion dialog that Restore and Move share: the caption is the
+// record's, and it chooses the label of the byte line.
+TEST(RestoreCompletion, TheCaptionNamesTheRunAndChoosesTheByteLine) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  struct Case {
+    const char* caption;
+    const char* label;
+  };
+  const Case cases[] = {{"Restore Aborted", "Bytes restored"}, {"Move Complete", "Bytes moved"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    vrtest::RunResult r = jobtest::run_job("window '" + std::string(c.caption) +
+                                               "'\nexpect 411 \"65535\"\nexpect 412 \"4000000000\"\nexpect 106 '" +
+                                               c.label + "'\nkey enter\nend 0\n",
+                                           [&] {
+                                             completion_files = 65535;
+                                             completion_bytes = 4000000000u;
+                                             std::snprintf(completion_caption, sizeof completion_caption, "%s",
+                                                           c.caption);
+                                             DialogBox(hInstance, "VRRESTCMPLTE", statusWindow, RESTCMPLTE);
+                                           });
+    EXPECT_EQ(r.exit_code, 0) << r.log;
+  }
 }
 
 }  // namespace
