@@ -272,6 +272,35 @@ TEST(MoveRun, EmptySubdirectoriesGoOnlyWhenAsked) {
   }
 }
 
+// A destination inside the source, flat or below the source's own mirror:
+// what was moved there is not moved again, deeper each time.
+TEST(MoveRun, ADestinationInsideTheSourceIsNotWalkedAgain) {
+  struct Case {
+    bool recreate;
+    const char* report;  // where SUB's file lands, below C:\DATA\BACK
+  };
+  for (const Case& c : {Case{false, "SUB\\REPORT.TXT"}, Case{true, "DATA\\SUB\\REPORT.TXT"}}) {
+    SCOPED_TRACE(c.recreate ? "tree recreated" : "flat");
+    vrtest::TestMachine m(vrtest::no_diskette());
+    ASSERT_TRUE(m.ok()) << m.error();
+    put("C:\\DATA\\PLAN.TXT", "the plan\r\n");
+    put("C:\\DATA\\SUB\\REPORT.TXT", "another report\r\n");
+    enginetest::put_directory("C:\\DATA\\BACK");
+    const char* checks = c.recreate ? "check 1123 off\n" : "check 1007 off\ncheck 1123 off\n";
+    vrtest::RunResult r = run(start_move("C:\\DATA", "C:\\DATA\\BACK", checks) + CONFIRM +
+                              report("Move Complete", "2", "26") + "click 15\n");
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    Names now;
+    for (const std::string& name : enginetest::tree("C:\\DATA\\BACK\\")) now.push_back(name);
+    Names expected = c.recreate ? Names{"C:\\DATA\\BACK\\DATA\\", "C:\\DATA\\BACK\\DATA\\PLAN.TXT",
+                                        "C:\\DATA\\BACK\\DATA\\SUB\\", "C:\\DATA\\BACK\\DATA\\SUB\\REPORT.TXT"}
+                                : Names{"C:\\DATA\\BACK\\PLAN.TXT", "C:\\DATA\\BACK\\SUB\\",
+                                        "C:\\DATA\\BACK\\SUB\\REPORT.TXT"};
+    EXPECT_EQ(now, expected);
+    EXPECT_EQ(read_dos(std::string("C:\\DATA\\BACK\\") + c.report), "another report\r\n");
+  }
+}
+
 TEST(MoveRun, TheDateWindowTakesOnlyFilesStrictlyInsideIt) {
   vrtest::TestMachine m(vrtest::no_diskette());
   ASSERT_TRUE(m.ok()) << m.error();

@@ -423,7 +423,22 @@ struct Walk {
   const DateWindow& window;
   int verify;
   int delete_empty;
+  // The destination of the walk's first level, in full and without its
+  // closing backslash: a destination inside the source is never walked as a
+  // part of the source, which would move the moved files again, deeper each
+  // time.
+  PathText destination_root;
 };
+
+// The full form of a directory path without a closing backslash ("C:" for a
+// root); false when it cannot be resolved.
+bool full_directory(const char* path, PathText& out) {
+  char full[PATH_SIZE * 2];
+  if (dos::full_path(path, full, sizeof full) != 0 || !out.copy(full)) return false;
+  std::size_t n = out.length();
+  if (n > 3 && out.chars[n - 1] == '\\') out.truncate(n - 1);
+  return true;
+}
 
 // One file of the files pass, from its first step to its last.
 Next move_file(const char* source, const char* destination, const dos::find_t& entry, const Walk& walk) {
@@ -491,9 +506,13 @@ void move_level(const char* source_pattern, const char* destination, const Walk&
        found = dos::_dos_findnext(&entry)) {
     if (stop_requested()) return;
     if (!walks_into(entry)) continue;
-    PathText below, target, subdirectory = directory;
+    PathText below, target, subdirectory = directory, full;
     if (!subdirectory_pattern(below, directory.c_str(), entry.name, walk.file_pattern) || !target.copy(destination) ||
         !target.append(entry.name) || !target.append('\\') || !subdirectory.append(entry.name)) {
+      continue;
+    }
+    if (!walk.destination_root.empty() && full_directory(subdirectory.c_str(), full) &&
+        lstrcmpi(full.c_str(), walk.destination_root.c_str()) == 0) {
       continue;
     }
     SetDlgItemText(walk.status, IDC_MS_SOURCE, below.c_str());
@@ -540,6 +559,7 @@ bool confirm_move_file(HWND owner, const char* source, const char* destination, 
 void move_tree(const char* source_pattern, const char* destination, int include_subdirectories,
                const char* file_pattern, char* buffer, unsigned buffer_size, const DateWindow& window, int verify,
                int delete_empty) {
-  Walk walk{statusWindow, include_subdirectories, file_pattern, buffer, buffer_size, window, verify, delete_empty};
+  Walk walk{statusWindow, include_subdirectories, file_pattern, buffer, buffer_size, window, verify, delete_empty, {}};
+  if (!full_directory(destination, walk.destination_root)) walk.destination_root.clear();
   move_level(source_pattern, destination, walk);
 }
