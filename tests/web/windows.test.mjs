@@ -203,5 +203,15 @@ await suite(async ({ browser }) => {
     await page.waitForSelector(`${main} .child[data-id="206"][data-text="Picked Echo"]`, { timeout: 10000 });
   });
 
+  await test('a double click on the system menu box closes a dialog, as Cancel', async () => {
+    await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
+    await clickAt(page, '.dropdown .mi[data-menu="Choose..."]');
+    const dialog = page.getByRole('dialog', { name: 'Choose' });
+    await dialog.waitFor({ timeout: 10000 });
+    await dialog.locator('.sysbox').dblclick();
+    await dialog.waitFor({ state: 'detached', timeout: 10000 });
+    await page.waitForSelector(`${main} .child[data-id="206"][data-text="Picked none"]`, { timeout: 10000 });
+  });
+
   await context.close();
 });

@@ -715,7 +715,6 @@ function render() {
   const scr = state.screen;
   screenEl.style.width = `${scr.w}px`;
   screenEl.style.height = `${scr.h}px`;
-  layoutScreen(screenParts, scr);
   const built = new Map();
   const frag = document.createDocumentFragment();
   const active = document.activeElement;
@@ -758,7 +757,7 @@ function render() {
   screenEl.dataset.sysmodal = sysModal ? 'yes' : 'no';
   announceStatus();
   renderTray(trayEl, state.tray, request);
-  layoutScreen(screenParts, scr);  // the tray's width may have changed the room
+  layoutScreen(screenParts, scr);  // after the tray, whose width changes the room left
   if (lastBeeps !== null && state.beeps > lastBeeps) beep(state.beep);
   lastBeeps = state.beeps;
   document.body.dataset.beeps = String(state.beeps);
