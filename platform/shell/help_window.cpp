@@ -1,6 +1,7 @@
 // The help window: an ordinary overlapped window of class VRHelpWClass that
 // paints the topic's title and text with DrawText, with Contents and Close
 // buttons along its top.
+#include <algorithm>
 #include <string>
 
 #include "platform/shell/help_program.h"
@@ -99,6 +100,21 @@ RECT help_body_rect(HWND hwnd) {
   return RECT{margin, text_top + title_h + margin / 2, client.right - margin, client.bottom - margin};
 }
 
+// A small screen (640 x 480) holds the whole window: narrower and lower
+// where it must be, and moved up and left so that no edge is off the screen.
+static void fit_on_screen(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
+  const int width = std::min<int>(r.right - r.left, screen_w - 2 * margin);
+  const int height = std::min<int>(r.bottom - r.top, screen_h - 2 * margin);
+  const int x = std::max(0, std::min<int>(r.left, screen_w - width));
+  const int y = std::max(0, std::min<int>(r.top, screen_h - height));
+  if (x != r.left || y != r.top || width != r.right - r.left || height != r.bottom - r.top) {
+    MoveWindow(hwnd, x, y, width, height, FALSE);
+  }
+}
+
 HWND help_window() {
   HWND h = state().hwnd;
   // A new program on this thread starts with no windows at all.
@@ -114,6 +130,7 @@ HWND show_help_view(const HelpView& view) {
     hwnd = CreateWindow(help_class_name, view.caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                         600, 440, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
     if (!hwnd) return nullptr;
+    fit_on_screen(hwnd);
     state().hwnd = hwnd;
   } else {
     SetWindowText(hwnd, view.caption.c_str());

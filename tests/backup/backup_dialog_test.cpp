@@ -102,6 +102,31 @@ TEST(BackupDialog, TheExclusionListAndHelpOpenFromIt) {
   EXPECT_EQ(r.exit_code, 0) << r.log;
 }
 
+TEST(BackupDialog, EscapeLeavesBothDialogsAsCancelAndTheSourceEditorsHelpOpens) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  settings(m, "A:\\", {"C:\\DATA"}, "");
+  const std::string before = m.read(apptest::SETTINGS);
+  // The help window, opened over three windows, stays whole on the 640 x 480 screen.
+  ui::script::Options options;
+  options.hooks["help_on_screen"] = [](ui::script::HookContext& c) {
+    RECT r;
+    GetWindowRect(c.target, &r);
+    return r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
+           r.bottom <= GetSystemMetrics(SM_CYSCREEN);
+  };
+  vrtest::RunResult r = run(std::string(OPEN) +
+                            "click 60\nwindow \"Backup Utility Source Definition\"\n"
+                            "click 301\nwindow \"Vorlane Lite Help\"\nexpect-painted \"Backup sources\"\ncall help_on_screen\n"
+                            "click \"Close\"\n"
+                            "window \"Backup Utility Source Definition\"\ntype 371 'c:\\new'\nkey escape\n"
+                            "window \"Backup Utility\"\nexpect-list 369 'C:\\DATA'\ntype 314 'B:\\'\nkey escape\n"
+                            "window \"Vorlane Lite\"\n",
+                            options);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(m.read(apptest::SETTINGS), before);
+}
+
 TEST(BackupDialog, PreviewCountsTheSelectionAndEstimatesTheDiskettes) {
   vrtest::TestMachine m(vrtest::no_diskette());
   ASSERT_TRUE(m.ok()) << m.error();

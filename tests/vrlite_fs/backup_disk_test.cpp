@@ -286,6 +286,8 @@ TEST(DiskRequest, CancelAndAMissingDiskette) {
   const Case cases[] = {
       {"wrong diskette, Cancel", false,
        "window \"Vorlane\"\nexpect-has 306 \"is not disk number 3.\"\nclick \"Cancel\"\n", "request 1 disk 3 shows -"},
+      {"wrong diskette, Escape", false, "window \"Vorlane\"\nexpect-has 306 \"is not disk number 3.\"\nkey escape\n",
+       "request 1 disk 3 shows -"},
       {"no diskette, Cancel in the system's prompt", true,
        "msgbox \"Insert a disk in drive A:\"\nclick \"Cancel\"\n", "request 1 disk 2 shows -"},
       // A diskette put in at the system's prompt is checked like any other.

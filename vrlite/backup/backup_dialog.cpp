@@ -265,6 +265,7 @@ BOOL CALLBACK START_BU(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(dialog, IDOK);
           return TRUE;
         case IDC_CANCEL:
+        case IDCANCEL:  // Escape
           EndDialog(dialog, IDCANCEL);
           return TRUE;
         case IDC_BU_HELP:
@@ -329,8 +330,12 @@ BOOL CALLBACK SOURCEDEF(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           return TRUE;
         }
         case IDC_CANCEL:
+        case IDCANCEL:  // Escape
           sourceResult.clear();
           EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        case IDC_SRC_HELP:
+          open_help_topic(dialog, HELP_CONTEXT_BACKUP_SOURCE);
           return TRUE;
         case IDC_SRC_BUTTON: {
           PathText typed;
@@ -351,8 +356,6 @@ BOOL CALLBACK SOURCEDEF(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           }
           return TRUE;
         }
-        case IDC_SRC_HELP:
-          return TRUE;
         default:
           return FALSE;
       }

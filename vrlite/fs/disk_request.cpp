@@ -129,6 +129,10 @@ BOOL CALLBACK REPLACEDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           replaceAnswer = LOWORD(wParam);
           EndDialog(dialog, replaceAnswer);
           return TRUE;
+        case IDCANCEL:  // Escape stops the backup, as Cancel does
+          replaceAnswer = REPLACE_CANCEL;
+          EndDialog(dialog, replaceAnswer);
+          return TRUE;
         default:
           return FALSE;
       }
