@@ -128,7 +128,7 @@ TEST(AppMainWindow, PanelShowsTheStampOrAQuestionMark) {
     };
     vrtest::RunResult r = run("window \"Vorlane Lite\"\ncall panel\nmenu 125\nend 0\n", options);
     EXPECT_EQ(r.exit_code, 0) << r.log;
-    std::string expected = std::string("Copyright (C) the Vorlane Lite authors.\rAll rights reserved.") + c.line;
+    std::string expected = std::string("(C) the Vorlane Lite authors.\rAll rights reserved.") + c.line;
     EXPECT_EQ(panel, expected);
   }
 }
