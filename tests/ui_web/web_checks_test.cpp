@@ -393,5 +393,42 @@ TEST(WebSnapshot, AFieldIsNamedByItsLabelNotByWhatItHolds) {
   EXPECT_EQ(w[3]["name"], "Letter:") << "the text before it, not its own";
 }
 
+// A row of date fields and a path field filled in by the button before it,
+// as the utilities lay them out.
+TEST(WebSnapshot, AFieldIsNamedByItsButtonOrGroupPassingOverSeparators) {
+  std::vector<win::frontend::WindowInfo> tree;
+  auto add = [&](const char* cls, DWORD style, const char* text) {
+    win::frontend::WindowInfo w;
+    w.hwnd = handle_from_number(0x300 + 4 * tree.size());
+    w.parent = tree.empty() ? nullptr : tree[0].hwnd;
+    w.class_name = cls;
+    w.style = style;
+    w.text = text;
+    tree.push_back(w);
+  };
+  add("#32770", 0, "Backup Utility");
+  add("BUTTON", 0, "&Destination");       // 1
+  add("EDIT", 0, "A:\\");                 // 2
+  add("STATIC", 0, "");                    // 3: an empty value text
+  add("BUTTON", 7, "Files Newer Than");    // 4: group box
+  add("EDIT", 0, "12");                    // 5
+  add("STATIC", 1, "/");                   // 6
+  add("EDIT", 0, "31");                    // 7
+  add("BUTTON", 3, "Verify");              // 8: a check box names nothing after it
+  add("EDIT", 0, "x");                     // 9
+  add("BUTTON", 0, "&Help");               // 10
+  add("STATIC", 1, ":");                   // 11
+  add("EDIT", 0, "59");                    // 12: a separator between: not the button's
+  auto j = nlohmann::json::parse(snapshot_json(tree, ScreenFacts{},
+                                               [](const win::frontend::WindowInfo& w) { return w.rect; },
+                                               [](const win::res::Image*) { return std::string(); }));
+  const auto& w = j["windows"];
+  EXPECT_EQ(w[2]["name"], "Destination");
+  EXPECT_EQ(w[5]["name"], "Files Newer Than");
+  EXPECT_EQ(w[7]["name"], "Files Newer Than");
+  EXPECT_EQ(w[9]["name"], "Field 0");
+  EXPECT_EQ(w[12]["name"], "Field 0");
+}
+
 }  // namespace
 }  // namespace ui::web

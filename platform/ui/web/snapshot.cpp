@@ -1,6 +1,7 @@
 // Turning the window tree into the JSON the page draws.
 #include "platform/ui/web/snapshot.h"
 
+#include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,42 @@ std::string command_text(const std::vector<win::frontend::MenuItemInfo>& items, 
     } else if (!item.separator && static_cast<int>(item.id) == id) {
       return item.text;
     }
+  }
+  return "";
+}
+
+bool is_field(const win::frontend::WindowInfo& w) {
+  const std::string cls = upper(w.class_name);
+  return cls == "EDIT" || cls == "LISTBOX" || cls == "COMBOBOX";
+}
+
+// A field is named by what its dialog lays out before it: the nearest text
+// with a word in it ("Source:"), the group box it opens ("Files Newer Than"),
+// or the push button right before it that fills it in ("&Destination").
+// Texts that only separate fields ("/", ":") and empty ones are passed over,
+// and the fields of a row (month, day, year) share the label of the first.
+std::string field_label(const win::frontend::WindowInfo& w, const std::vector<win::frontend::WindowInfo>& tree) {
+  std::size_t at = 0;
+  while (at < tree.size() && &tree[at] != &w) ++at;
+  bool next_to_field = true;  // the window just before the field
+  for (std::size_t i = at; i-- > 0;) {
+    const auto& other = tree[i];
+    if (other.parent != w.parent) continue;
+    const std::string cls = upper(other.class_name);
+    const DWORD type = other.style & 0x0F;
+    if (cls == "STATIC" && type <= 2) {
+      if (std::any_of(other.text.begin(), other.text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return plain_label(other.text);
+      next_to_field = false;
+      continue;
+    }
+    if (is_field(other)) {
+      next_to_field = false;
+      continue;
+    }
+    if (cls == "BUTTON" && type == 7) return plain_label(other.text);
+    if (cls == "BUTTON" && (type == 0 || type == 1) && next_to_field) return plain_label(other.text);
+    break;
   }
   return "";
 }
@@ -169,15 +206,7 @@ void describe(const win::frontend::WindowInfo& w, const std::vector<win::fronten
   if (cls == "BUTTON" && type == 0x0B) j["prefix"] = false;
   bool field = role == "textbox" || role == "listbox" || role == "combobox";
   if (field) name.clear();  // what a field holds is its value, not its name
-  if (name.empty() && field) {
-    // A field is named by the text before it, as its dialog lays them out.
-    const win::frontend::WindowInfo* label = nullptr;
-    for (const auto& other : tree) {
-      if (&other == &w) break;
-      if (other.parent == w.parent && upper(other.class_name) == "STATIC" && (other.style & 0x0F) <= 2) label = &other;
-    }
-    if (label != nullptr) name = plain_label(label->text);
-  }
+  if (name.empty() && field) name = field_label(w, tree);
   if (name.empty() && role != "presentation" && role != "text" && role != "group") {
     name = (role == "button" ? "Button " : role == "img" ? "Picture " : "Field ") + std::to_string(w.id);
   }
