@@ -226,6 +226,14 @@ TEST(BackupRun, ARunCancelledAtAnyPointRecordsNoStampAndSaysBackupAborted) {
        std::string("when expect 339 \"2\" then click 15\n"
                    "when msgbox \"Function aborted as per user request.\" then click 1\n") +
            FIRST_DISK},
+      {"Escape in the status window, then Enter on the question", 340000, "check 1220 on\n",
+       std::string("when expect 339 \"2\" then key escape\n"
+                   "when msgbox \"Function aborted as per user request.\" then key enter\n") +
+           FIRST_DISK},
+      {"Enter on the status window's Cancel", 340000, "check 1220 on\n",
+       std::string("when expect 339 \"2\" then key enter\n"
+                   "when msgbox \"Function aborted as per user request.\" then click 1\n") +
+           FIRST_DISK},
       {"Cancel at the full-diskette prompt", 340000, "check 1220 on\n",
        std::string(FIRST_DISK) + "msgbox \"is full\"\nclick \"Cancel\"\n"},
       {"Cancel, then Yes to the question while splitting", 400000, "check 1220 on\ncheck 1240 on\n",

@@ -10,7 +10,7 @@ BOOL CALLBACK MOVEDISPLAY(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SetFocus(GetDlgItem(dialog, IDC_CANCEL));
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) != IDC_CANCEL) return FALSE;
+      if (LOWORD(wParam) != IDC_CANCEL && LOWORD(wParam) != IDCANCEL) return FALSE;  // Cancel, Escape
       cancelFlag = 1;
       MessageBeep(0);
       return TRUE;

@@ -37,7 +37,7 @@ DiskEstimate estimate_disks(std::uint16_t files, std::uint32_t bytes) {
 }
 
 BOOL CALLBACK BUPREVIEW(HWND, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && LOWORD(wParam) == IDC_CANCEL) {
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDC_CANCEL || LOWORD(wParam) == IDCANCEL)) {  // Cancel, Escape
     cancelFlag = 1;
     return TRUE;
   }

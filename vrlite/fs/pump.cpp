@@ -3,6 +3,7 @@
 #include "vrlite/fs/pump.h"
 
 #include "platform/win/windows.h"
+#include "vrlite/app/app.h"
 
 short cancelFlag = 0;
 
@@ -18,6 +19,9 @@ bool pump_one_message() {
     return false;
   }
   if (pumpMessage.message == WM_COMMAND && LOWORD(pumpMessage.wParam) == CANCEL_COMMAND) cancelFlag = 1;
+  // The status window is a modeless dialog: its keys (Enter and Space on
+  // Cancel, Escape, Tab) work as they do in any dialog.
+  if (statusWindow != nullptr && IsWindow(statusWindow) && IsDialogMessage(statusWindow, &pumpMessage)) return true;
   TranslateMessage(&pumpMessage);
   DispatchMessage(&pumpMessage);
   return true;

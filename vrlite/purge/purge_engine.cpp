@@ -125,7 +125,7 @@ void purge_file(HWND status, const char* path, int verify) {
 }  // namespace
 
 BOOL CALLBACK PURGEDISPLAY(HWND, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && LOWORD(wParam) == IDC_CANCEL) {
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDC_CANCEL || LOWORD(wParam) == IDCANCEL)) {  // Cancel, Escape
     cancelFlag = 1;
     MessageBeep(0);
     return TRUE;

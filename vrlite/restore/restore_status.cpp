@@ -22,7 +22,7 @@ constexpr int STR_BYTES_MOVED = 328;
 
 BOOL CALLBACK DISPLAYREST(HWND, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) restore_detail::forget_status_labels();
-  if (message == WM_COMMAND && LOWORD(wParam) == IDC_CANCEL) {
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDC_CANCEL || LOWORD(wParam) == IDCANCEL)) {  // Cancel, Escape
     MessageBeep(0);
     cancelFlag = 1;
     return TRUE;
