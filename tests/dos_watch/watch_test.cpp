@@ -1,8 +1,9 @@
 // Change notices for one name in a folder: what another program does to the
 // file is seen at the next look, what it does to other names is not, and a
-// name whose folder went away always reads as changed. Shared counters: a
-// bump is seen by the other holders of the same file's counter, not by the
-// bumper.
+// name whose folder went away always reads as changed. Followed folders: a
+// name made, removed or renamed by anyone but the follower is news, and stays
+// so. Shared counters: a bump is seen by the other holders of the same file's
+// counter, not by the bumper.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using dos::watch::PollScope;
 using dos::watch::SharedCounter;
+using dos::watch::WatchedFolder;
 using dos::watch::WatchedName;
 
 struct Folder {
@@ -103,6 +105,79 @@ TEST(WatchedName, InvalidWhereNoticesAreOff) {
   EXPECT_TRUE(w.changed());
   WatchedName missing((f.path / "no such folder").string(), "IMG");
   EXPECT_FALSE(missing.valid());
+}
+
+TEST(WatchedFolder, OwnChangesAreNoNewsAndOthersAre) {
+  auto put = [](const fs::path& p) { std::ofstream(p) << "x"; };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir, WatchedFolder&)> act;
+    bool seen;
+  };
+  const Case cases[] = {
+      {"made and said", [&](const fs::path& d, WatchedFolder& w) { put(d / "NEW"); w.expect("NEW"); }, false},
+      {"removed and said", [](const fs::path& d, WatchedFolder& w) { fs::remove(d / "OLD"); w.expect("OLD"); }, false},
+      {"renamed and said",
+       [](const fs::path& d, WatchedFolder& w) {
+         fs::rename(d / "OLD", d / "NEW");
+         w.expect("OLD");
+         w.expect("NEW");
+       },
+       false},
+      {"written, stamped, made read-only",
+       [](const fs::path& d, WatchedFolder&) {
+         std::ofstream(d / "OLD", std::ios::app) << "more";
+         fs::last_write_time(d / "OLD", fs::file_time_type::clock::now());
+         fs::permissions(d / "OLD", fs::perms::owner_read);
+       },
+       false},
+      {"made by another", [&](const fs::path& d, WatchedFolder&) { put(d / "NEW"); }, true},
+      {"removed by another", [](const fs::path& d, WatchedFolder&) { fs::remove(d / "OLD"); }, true},
+      {"said for another name", [&](const fs::path& d, WatchedFolder& w) { put(d / "NEW"); w.expect("OTHER"); }, true},
+      {"said once, changed twice",
+       [&](const fs::path& d, WatchedFolder& w) {
+         put(d / "NEW");
+         w.expect("NEW");
+         fs::remove(d / "NEW");
+       },
+       true},
+      {"directory made by another", [](const fs::path& d, WatchedFolder&) { fs::create_directory(d / "SUB"); }, true},
+      {"folder moved", [](const fs::path& d, WatchedFolder&) { fs::rename(d, d.parent_path() / "moved"); }, true},
+      {"folder removed", [](const fs::path& d, WatchedFolder&) { fs::remove_all(d); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder top;
+    const fs::path dir = top.path / "watched";
+    fs::create_directory(dir);
+    put(dir / "OLD");
+    WatchedFolder w(dir.string());
+    ASSERT_TRUE(w.valid());
+    EXPECT_FALSE(w.changed());
+    c.act(dir, w);
+    EXPECT_EQ(w.changed(), c.seen);
+    EXPECT_EQ(w.changed(), c.seen);  // news stays news
+  }
+}
+
+TEST(WatchedFolder, TwoFollowersOfOneFolderKeepTheirOwnNews) {
+  Folder f;
+  WatchedFolder mine(f.path.string()), theirs(f.path.string());
+  f.write("MINE", "m");
+  mine.expect("MINE");
+  EXPECT_FALSE(mine.changed());
+  EXPECT_TRUE(theirs.changed());
+  {
+    WatchedFolder later(f.path.string());  // the same watch, followed once more and let go
+  }
+  f.write("MORE", "m");
+  mine.expect("MORE");
+  EXPECT_FALSE(mine.changed());
+  dos::watch::detail::set_enabled(false, true);
+  WatchedFolder off(f.path.string());
+  dos::watch::detail::set_enabled(true, true);
+  EXPECT_FALSE(off.valid());
+  EXPECT_TRUE(off.changed());
 }
 
 TEST(SharedCounter, ABumpIsSeenByTheOtherHoldersOnly) {

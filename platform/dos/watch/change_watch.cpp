@@ -1,5 +1,6 @@
-// WatchedName and PollScope: one inotify instance per process, one watch per
-// folder, notices matched to the names looked at.
+// WatchedName, WatchedFolder and PollScope: one inotify instance per process,
+// one watch per folder, notices matched to the names looked at and to the
+// folders followed.
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -8,6 +9,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -27,6 +29,7 @@ struct Watcher {
   int fd = -1;
   bool tried = false;
   std::map<int, std::vector<WatchedName*>> by_watch;
+  std::map<int, std::vector<WatchedFolder*>> folders;
 
   // Never destroyed: names held by other static objects outlive any order of
   // destruction at exit.
@@ -55,6 +58,9 @@ struct Watcher {
     for (auto& [wd, names] : w.by_watch)
       for (WatchedName* n : names) n->dead_ = n->removed_ = true;
     w.by_watch.clear();
+    for (auto& [wd, list] : w.folders)
+      for (WatchedFolder* f : list) drop(f);
+    w.folders.clear();
     if (w.fd >= 0) ::close(w.fd);
     w.fd = -1;
     w.tried = false;
@@ -71,6 +77,66 @@ struct Watcher {
     }
   }
 
+  // A folder whose entries may have changed: it stays so, without a watch.
+  static void drop(WatchedFolder* f) {
+    f->changed_ = true;
+    f->expected_.clear();
+    f->wd_ = -1;
+  }
+
+  // Holding the mutex: the watch goes once nothing follows it any more
+  // (unless the kernel has dropped it already).
+  void release(int wd, bool removed) {
+    if (!removed && by_watch.count(wd) == 0 && folders.count(wd) == 0) inotify_rm_watch(fd, wd);
+  }
+
+  // A name or folder no longer follows the watch `wd` (which the kernel may
+  // have dropped already: `removed`).
+  template <class Follower>
+  void unfollow(std::map<int, std::vector<Follower*>>& followers, int wd, Follower* who, bool removed) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = followers.find(wd);
+    if (it == followers.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), who), list.end());
+    if (!list.empty()) return;
+    followers.erase(it);
+    release(wd, removed);
+  }
+
+  void drop_folders(int wd, bool removed) {
+    auto it = folders.find(wd);
+    if (it == folders.end()) return;
+    for (WatchedFolder* f : it->second) drop(f);
+    folders.erase(it);
+    release(wd, removed);
+  }
+
+  // A name of a followed folder was made, removed or renamed: news to every
+  // follower that did not expect it.
+  void note_entry(int wd, const char* name) {
+    auto it = folders.find(wd);
+    if (it == folders.end()) return;
+    auto& list = it->second;
+    for (std::size_t i = 0; i < list.size();) {
+      WatchedFolder* f = list[i];
+      auto e = std::find(f->expected_.begin(), f->expected_.end(), name);
+      if (e != f->expected_.end()) {
+        *e = std::move(f->expected_.back());
+        f->expected_.pop_back();
+        ++i;
+        continue;
+      }
+      drop(f);
+      list[i] = list.back();
+      list.pop_back();
+    }
+    if (list.empty()) {
+      folders.erase(it);
+      release(wd, false);
+    }
+  }
+
   // Holding the mutex: reads every pending notice.
   void poll() {
     alignas(inotify_event) char buffer[8192];
@@ -83,14 +149,19 @@ struct Watcher {
         p += sizeof(inotify_event) + e->len;
         if (e->mask & IN_Q_OVERFLOW) {
           for (auto& [wd, names] : by_watch) flag_all(wd, false);
+          std::vector<int> followed;
+          for (auto& [wd, list] : folders) followed.push_back(wd);
+          for (int wd : followed) drop_folders(wd, false);
           continue;
         }
         if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
           // The folder is gone or moved: its names can no longer be followed.
           // (Only a folder that is gone takes its watch with it.)
           flag_all(e->wd, true, (e->mask & IN_IGNORED) != 0);
+          drop_folders(e->wd, (e->mask & IN_IGNORED) != 0);
           continue;
         }
+        if (e->len != 0 && (e->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) note_entry(e->wd, e->name);
         auto it = by_watch.find(e->wd);
         if (it == by_watch.end() || e->len == 0) continue;
         for (WatchedName* n : it->second)
@@ -125,21 +196,46 @@ WatchedName::WatchedName(const std::string& folder, const std::string& name) : n
 }
 
 WatchedName::~WatchedName() {
-  if (wd_ < 0) return;
+  if (wd_ >= 0) Watcher::get().unfollow(Watcher::get().by_watch, wd_, this, removed_);
+}
+
+WatchedFolder::WatchedFolder(const std::string& folder) {
+  if (!detail::notices_enabled || folder.empty()) {
+    changed_ = true;
+    return;
+  }
   Watcher& w = Watcher::get();
   std::lock_guard<std::mutex> lock(w.mutex);
-  auto it = w.by_watch.find(wd_);
-  if (it == w.by_watch.end()) return;
-  auto& names = it->second;
-  for (auto n = names.begin(); n != names.end(); ++n)
-    if (*n == this) {
-      names.erase(n);
-      break;
-    }
-  if (names.empty()) {
-    if (!removed_) inotify_rm_watch(w.fd, wd_);
-    w.by_watch.erase(it);
+  constexpr std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                 IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+  int wd = w.ready() ? inotify_add_watch(w.fd, folder.c_str(), mask) : -1;
+  if (wd < 0) {
+    changed_ = true;
+    return;
   }
+  wd_ = wd;
+  w.folders[wd].push_back(this);
+}
+
+WatchedFolder::~WatchedFolder() {
+  if (wd_ >= 0) Watcher::get().unfollow(Watcher::get().folders, wd_, this, false);
+}
+
+void WatchedFolder::expect(const std::string& name) {
+  Watcher& w = Watcher::get();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  if (wd_ >= 0) expected_.push_back(name);
+}
+
+bool WatchedFolder::changed() {
+  Watcher& w = Watcher::get();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  if (wd_ < 0) return true;
+  if (scope_depth == 0 || !scope_polled) {
+    w.poll();
+    if (scope_depth) scope_polled = true;
+  }
+  return changed_;
 }
 
 bool WatchedName::changed() {
@@ -157,10 +253,29 @@ bool WatchedName::changed() {
 }
 
 namespace {
-int wait_for_end(void* pidfd) {
-  // Holding what this process holds, it keeps none of the output open.
-  for (int fd = 0; fd < 3; ++fd) ::close(fd);
-  struct pollfd ended = {static_cast<int>(reinterpret_cast<long>(pidfd)), POLLIN, 0};
+// The two descriptors the child keeps: the notices, and the end to wait for.
+struct HandOff {
+  int notices;
+  int pidfd;
+};
+HandOff hand_off;
+
+// Closes the descriptors from `first` to `last` (inclusive) but the two kept.
+void close_others(unsigned first, unsigned last) {
+  if (first > last) return;
+  if (::syscall(SYS_close_range, first, last, 0) == 0) return;
+  for (unsigned fd = first; fd <= last && fd < 4096; ++fd) ::close(static_cast<int>(fd));
+}
+
+int wait_for_end(void*) {
+  // It keeps nothing else this process holds open: no output that a reader
+  // waits to see closed, no lock that the next program would wait for.
+  const unsigned a = static_cast<unsigned>(std::min(hand_off.notices, hand_off.pidfd));
+  const unsigned b = static_cast<unsigned>(std::max(hand_off.notices, hand_off.pidfd));
+  if (a > 0) close_others(0, a - 1);
+  close_others(a + 1, b - 1);
+  close_others(b + 1, ~0u);
+  struct pollfd ended = {hand_off.pidfd, POLLIN, 0};
   while (::poll(&ended, 1, 10000) < 0 && errno == EINTR) {
   }
   ::syscall(SYS_exit_group, 0);
@@ -173,11 +288,12 @@ void hand_off_notices_before_exit() {
   Watcher& w = Watcher::get();
   {
     std::lock_guard<std::mutex> lock(w.mutex);
-    if (w.fd < 0 || w.by_watch.empty()) return;
+    if (w.fd < 0 || (w.by_watch.empty() && w.folders.empty())) return;
   }
   int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
   if (self < 0) return;
-  ::clone(wait_for_end, child_stack + sizeof child_stack, CLONE_VM | SIGCHLD, reinterpret_cast<void*>(static_cast<long>(self)));
+  hand_off = HandOff{w.fd, self};
+  ::clone(wait_for_end, child_stack + sizeof child_stack, CLONE_VM | SIGCHLD, nullptr);
   ::close(self);
 }
 

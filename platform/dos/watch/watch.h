@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dos::watch {
 
@@ -43,6 +44,33 @@ class WatchedName {
   bool flagged_ = true;
   bool dead_ = false;     // no longer followed: always reads as changed
   bool removed_ = false;  // the kernel dropped the watch itself
+};
+
+// Follows the entries of one host folder through the same notices: a name
+// made, removed or renamed there, the folder itself removed or moved, and
+// lost notices. A caller that changes the folder itself says so (expect), so
+// that its own changes are no news; anything else is.
+class WatchedFolder {
+ public:
+  explicit WatchedFolder(const std::string& folder);
+  ~WatchedFolder();
+  WatchedFolder(const WatchedFolder&) = delete;
+  WatchedFolder& operator=(const WatchedFolder&) = delete;
+
+  bool valid() const { return wd_ >= 0; }
+  // The caller has just made, removed or renamed `name` in the folder, and
+  // the call succeeded: the one notice it gave is expected.
+  void expect(const std::string& name);
+  // True when the folder's entries may have changed since the watch began
+  // other than as expected; once true, always true (and always without a
+  // valid watch). Reads the pending notices (see PollScope).
+  bool changed();
+
+ private:
+  friend struct Watcher;
+  int wd_ = -1;
+  bool changed_ = false;
+  std::vector<std::string> expected_;  // names of notices still to come, in no order
 };
 
 // Within a scope, the first look of any WatchedName reads the pending notices
