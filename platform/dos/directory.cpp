@@ -60,15 +60,7 @@ unsigned _dos_setfileattr(const char* path, unsigned attributes) {
   int r = resolve(path ? path : "", p);
   if (r) return fail(r);
   if (p.parts.empty() || (attributes & ~0x3Fu) || (attributes & _A_VOLID)) return fail(ERROR_ACCESS_DENIED);
-  r = on_drive(p.letter, true, [&](Drive& d) {
-    Entry e;
-    int s = d.stat(p.parts, e);
-    if (s) return s;
-    bool dir = e.attributes & _A_SUBDIR;
-    if ((attributes & _A_SUBDIR) && !dir) return static_cast<int>(ERROR_ACCESS_DENIED);
-    unsigned value = (attributes & 0x27) | (dir ? _A_SUBDIR : 0);
-    return d.set_attributes(p.parts, static_cast<std::uint8_t>(value));
-  });
+  r = on_drive(p.letter, true, [&](Drive& d) { return d.change_attributes(p.parts, attributes); });
   return r ? fail(r) : 0;
 }
 

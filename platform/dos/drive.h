@@ -101,10 +101,24 @@ class Drive {
   virtual int make_directory(const Components& path) = 0;    // ERROR_ACCESS_DENIED when the name exists
   virtual int remove_directory(const Components& path) = 0;  // ERROR_ACCESS_DENIED when not empty
   virtual int set_attributes(const Components& path, std::uint8_t attributes) = 0;
+  // What _dos_setfileattr asks of the drive: the bits 0x27 of `attributes` for
+  // a file or a directory, which keeps its directory bit; the directory bit
+  // asked for a file is ERROR_ACCESS_DENIED. By default the entry is looked
+  // at (stat), then set; a drive that can do both with one look-up does.
+  virtual int change_attributes(const Components& path, unsigned attributes);
   virtual int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) = 0;
   virtual int space(Space& out) = 0;
   virtual bool write_protected() const { return false; }
 };
+
+inline int Drive::change_attributes(const Components& path, unsigned attributes) {
+  Entry e;
+  if (int s = stat(path, e)) return s;
+  bool dir = e.attributes & _A_SUBDIR;
+  if ((attributes & _A_SUBDIR) && !dir) return ERROR_ACCESS_DENIED;
+  unsigned value = (attributes & 0x27) | (dir ? _A_SUBDIR : 0);
+  return set_attributes(path, static_cast<std::uint8_t>(value));
+}
 
 // The machine's drives, by letter ('A'..'Z'). The services look drives up here;
 // the machine (platform/machine) fills the table at start.

@@ -85,7 +85,8 @@ TEST_P(HostDirAttributes, NotInExtendedAttributesWhenStoreIsMemory) {
 }
 
 // The backup clears the archive bit; whatever a host program does to the file
-// afterwards must show up as archive set again.
+// afterwards must show up as archive set again, until the next backup clears
+// it for the new content.
 TEST_P(HostDirAttributes, ChangedByHostProgramReadsArchive) {
   struct {
     const char* what;
@@ -103,6 +104,8 @@ TEST_P(HostDirAttributes, ChangedByHostProgramReadsArchive) {
     EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), dos::_A_HIDDEN) << c.what;
     c.change(folder.at("f.txt"));
     EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), dos::_A_HIDDEN | dos::_A_ARCH) << c.what;
+    ASSERT_EQ(drive->set_attributes({"F.TXT"}, dos::_A_HIDDEN), 0);
+    EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), dos::_A_HIDDEN) << c.what;
   }
 }
 

@@ -2,7 +2,7 @@
 // from what it has already seen (listings, quick opens and creates): the next
 // call gives what a fresh look would, never reaches outside the folder, and
 // attributes read the same through every way of reaching an entry. Each test
-// runs with the newer kernel calls and without them.
+// runs with the newer kernel calls and change notices, and without them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -13,6 +13,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/hostdir/hostdir.h"
+#include "platform/dos/watch/watch.h"
 #include "tests/dos_hostdir/host_folder.h"
 
 namespace {
@@ -42,9 +43,13 @@ class HostDirChanges : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     dos::hostdir::detail::use_new_calls(GetParam());
+    dos::watch::detail::set_enabled(GetParam(), true);
     outside.put("DOCS/F.TXT", "outside");
   }
-  void TearDown() override { dos::hostdir::detail::use_new_calls(true); }
+  void TearDown() override {
+    dos::hostdir::detail::use_new_calls(true);
+    dos::watch::detail::set_enabled(true, true);
+  }
 
   // Makes one folder per case, lets them all grow quiet (so that the drives
   // trust what they list), warms a drive over each, changes each folder and

@@ -29,13 +29,16 @@ ssize_t get_xattr(const std::string& path, int fd, const RootDir::At& where, con
   return getxattr(path.c_str(), name, buffer, size);
 }
 
-int set_xattr(const std::string& path, int fd, const char* name, const std::string& value) {
-  return fd >= 0 ? fsetxattr(fd, name, value.data(), value.size(), 0)
-                 : setxattr(path.c_str(), name, value.data(), value.size(), 0);
+int set_xattr(const std::string& path, int fd, const RootDir::At& where, const char* name, const std::string& value) {
+  if (fd >= 0) return fsetxattr(fd, name, value.data(), value.size(), 0);
+  if (where.name != nullptr) return set_xattr_at(where, path, name, value.data(), value.size());
+  return setxattr(path.c_str(), name, value.data(), value.size(), 0);
 }
 
-int remove_xattr(const std::string& path, int fd, const char* name) {
-  return fd >= 0 ? fremovexattr(fd, name) : removexattr(path.c_str(), name);
+int remove_xattr(const std::string& path, int fd, const RootDir::At& where, const char* name) {
+  if (fd >= 0) return fremovexattr(fd, name);
+  if (where.name != nullptr) return remove_xattr_at(where, path, name);
+  return removexattr(path.c_str(), name);
 }
 
 // "0x22", with or without a terminating NUL; false for anything else.
@@ -112,12 +115,14 @@ bool AttributeStore::get_clean(const std::string& path, const struct stat& st, s
   return true;
 }
 
-int AttributeStore::put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean) {
+int AttributeStore::put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean,
+                        const RootDir::At& where) {
   if (use_xattrs_) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", bits);
-    if (set_xattr(path, fd, attr_name, text) == 0) {
-      int r = clean ? set_xattr(path, fd, clean_name, content_version(st)) : remove_xattr(path, fd, clean_name);
+    if (set_xattr(path, fd, where, attr_name, text) == 0) {
+      int r = clean ? set_xattr(path, fd, where, clean_name, content_version(st))
+                    : remove_xattr(path, fd, where, clean_name);
       if (r == 0 || (!clean && errno == ENODATA)) return 0;
     }
     if (!unsupported(errno)) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
@@ -149,18 +154,29 @@ std::uint8_t AttributeStore::read(const std::string& path, const struct stat& st
   return static_cast<std::uint8_t>(bits | read_only);
 }
 
-int AttributeStore::write(const std::string& path, const struct stat& st, std::uint8_t attributes) {
+int AttributeStore::write(const std::string& path, const struct stat& st, std::uint8_t attributes,
+                          const RootDir::At& where) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (S_ISDIR(st.st_mode)) return put(path, -1, st, static_cast<std::uint8_t>((attributes & dir_bits) | dos::_A_SUBDIR), false);
+  if (S_ISDIR(st.st_mode))
+    return put(path, -1, st, static_cast<std::uint8_t>((attributes & dir_bits) | dos::_A_SUBDIR), false, where);
 
   mode_t mode = st.st_mode & 07777;
+  std::uint8_t bits = attributes & file_bits;
+  mode_t wanted = (attributes & dos::_A_RDONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  // A clear archive bit asked again for the content it was cleared for (the
+  // backup of a file backed up before) is already what the file holds.
+  if (wanted == mode && !(bits & dos::_A_ARCH)) {
+    std::uint8_t now = 0;
+    std::string clean;
+    if (get_bits(path, -1, st, &now, where) && now == bits && get_clean(path, st, &clean, where) &&
+        clean == content_version(st))
+      return 0;
+  }
   // Extended attributes of a file need write permission on it (unless we are
   // the superuser): a read-only file is opened up for the moment.
   bool opened_up = !(mode & S_IWUSR) && geteuid() != 0;
   if (opened_up && chmod(path.c_str(), mode | S_IWUSR) != 0) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
-  std::uint8_t bits = attributes & file_bits;
-  int result = put(path, -1, st, bits, !(bits & dos::_A_ARCH));
-  mode_t wanted = (attributes & dos::_A_RDONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  int result = put(path, -1, st, bits, !(bits & dos::_A_ARCH), where);
   if (result != 0) wanted = mode;
   if ((wanted != mode || opened_up) && chmod(path.c_str(), wanted) != 0 && result == 0)
     result = dos_error(errno, dos::ERROR_ACCESS_DENIED);

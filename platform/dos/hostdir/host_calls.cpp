@@ -1,11 +1,13 @@
 // The newer Linux calls the drive uses, each with the older way as fallback:
-// openat2 (a look-up the kernel keeps below the drive's folder), getxattrat
-// (an extended attribute relative to a directory, so that reading it walks no
-// path from the root of the host) and renameat2's no-replace form (a rename
-// that never takes the place of an entry). A kernel without one of them says
-// ENOSYS once (for getxattrat also EPERM, which filters of unknown calls give
-// and a mere read of an attribute never does); from then on this process goes
-// the old way.
+// openat2 (a look-up the kernel keeps below the drive's folder), getxattrat,
+// setxattrat and removexattrat (an extended attribute relative to a
+// directory, so that reaching it walks no path from the root of the host) and
+// renameat2's no-replace form (a rename that never takes the place of an
+// entry). A kernel without one of them says ENOSYS once (for getxattrat also
+// EPERM, which filters of unknown calls give and a mere read of an attribute
+// never does); from then on this process goes the old way. A change of an
+// attribute refused with EPERM is tried the old way too: where that works,
+// the new call was filtered, and the old way is kept.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -24,13 +26,24 @@
 namespace dos::hostdir::detail {
 namespace {
 
+// The same numbers on every architecture.
 #ifndef SYS_getxattrat
-constexpr long kGetxattrat = 464;  // the same number on every architecture
+constexpr long kGetxattrat = 464;
 #else
 constexpr long kGetxattrat = SYS_getxattrat;
 #endif
+#ifndef SYS_setxattrat
+constexpr long kSetxattrat = 463;
+#else
+constexpr long kSetxattrat = SYS_setxattrat;
+#endif
+#ifndef SYS_removexattrat
+constexpr long kRemovexattrat = 466;
+#else
+constexpr long kRemovexattrat = SYS_removexattrat;
+#endif
 
-// The kernel's argument block of getxattrat.
+// The kernel's argument block of getxattrat and setxattrat.
 struct XattrArgs {
   alignas(8) std::uint64_t value;
   std::uint32_t size;
@@ -39,13 +52,29 @@ struct XattrArgs {
 
 std::atomic<bool> have_openat2{true};
 std::atomic<bool> have_getxattrat{true};
+std::atomic<bool> have_setxattrat{true};
 std::atomic<bool> have_renameat2{true};
+
+// One change of an attribute: the call relative to the directory where the
+// kernel has it (r is its result), else `old_way`. EPERM from the new call
+// may be a filter of unknown calls: the old way then decides, and when it
+// works the new call is not tried again.
+template <class OldWay>
+int change_xattr(long r, OldWay old_way) {
+  if (r == 0) return 0;
+  if (errno != ENOSYS && errno != EPERM) return -1;
+  int e = errno;
+  int old = old_way();
+  if (e == ENOSYS || old == 0) have_setxattrat = false;
+  return old;
+}
 
 }  // namespace
 
 void use_new_calls(bool on) {
   have_openat2 = on;
   have_getxattrat = on;
+  have_setxattrat = on;
   have_renameat2 = on;
 }
 
@@ -100,6 +129,25 @@ ssize_t get_xattr_at(const RootDir::At& where, const std::string& path, const ch
     have_getxattrat = false;
   }
   return getxattr(path.c_str(), name, buffer, size);
+}
+
+int set_xattr_at(const RootDir::At& where, const std::string& path, const char* name, const void* value,
+                 std::size_t size) {
+  auto old_way = [&] { return setxattr(path.c_str(), name, value, size, 0); };
+  if (where.name == nullptr || !have_setxattrat.load(std::memory_order_relaxed)) return old_way();
+  XattrArgs args{};
+  args.value = reinterpret_cast<std::uintptr_t>(value);
+  args.size = static_cast<std::uint32_t>(size);
+  long r = syscall(kSetxattrat, where.dir, where.name[0] ? where.name : ".", AT_SYMLINK_NOFOLLOW, name, &args,
+                   sizeof args);
+  return change_xattr(r, old_way);
+}
+
+int remove_xattr_at(const RootDir::At& where, const std::string& path, const char* name) {
+  auto old_way = [&] { return removexattr(path.c_str(), name); };
+  if (where.name == nullptr || !have_setxattrat.load(std::memory_order_relaxed)) return old_way();
+  long r = syscall(kRemovexattrat, where.dir, where.name[0] ? where.name : ".", AT_SYMLINK_NOFOLLOW, name);
+  return change_xattr(r, old_way);
 }
 
 }  // namespace dos::hostdir::detail

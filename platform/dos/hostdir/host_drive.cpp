@@ -92,6 +92,23 @@ class DirectoryHandle {
   bool owned_ = false;
 };
 
+// An entry of a plain path (see plain_path) reached without its directory's
+// listing: the directory held open (O_PATH) and the entry's own name in it.
+struct PlainEntry {
+  PlainEntry() = default;
+  PlainEntry(const PlainEntry&) = delete;
+  PlainEntry& operator=(const PlainEntry&) = delete;
+  ~PlainEntry() {
+    if (owned) ::close(dir_fd);
+  }
+  RootDir::At at() const { return {dir_fd, name.c_str()}; }
+  int dir_fd = -1;    // -1 until found
+  bool owned = false;
+  std::string name;   // the DOS name, which is the host name
+  std::string path;   // canonical host path
+  struct stat st {};  // of the entry, a file or a directory
+};
+
 // The host path below the folder that the first `count` components name when
 // each of them is its own host name: "DOCS/F00007.DOC" for DOCS\F00007.DOC.
 // False when a component is no valid 8.3 name.
@@ -154,6 +171,11 @@ class HostDrive final : public dos::detail::Drive {
   }
 
   int stat(const Components& path, Entry& out) override {
+    PlainEntry plain;
+    if (plain_entry(path, &plain)) {
+      out = entry_of(plain.path, plain.st, plain.name, plain.at());
+      return 0;
+    }
     Found f;
     if (int e = find(path, &f)) return e;
     out = entry_of(f);
@@ -163,7 +185,11 @@ class HostDrive final : public dos::detail::Drive {
   int open(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) override {
     if (access > 2) return dos::ERROR_INVALID_ACCESS;
     if (open_plain_file(path, access, out)) return 0;
-    if (open_known_file(path, access, out)) return 0;
+    switch (open_known_file(path, access, out)) {
+      case Known::opened: return 0;
+      case Known::missing: return dos::ERROR_FILE_NOT_FOUND;
+      case Known::unsure: break;
+    }
     Found f;
     if (int e = find(path, &f)) return e;
     if (S_ISDIR(f.st.st_mode)) return dos::ERROR_ACCESS_DENIED;
@@ -284,12 +310,12 @@ class HostDrive final : public dos::detail::Drive {
   }
 
   int set_attributes(const Components& path, std::uint8_t attributes) override {
-    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
-    Found f;
-    if (int e = find(path, &f)) return e;
-    if ((attributes & dos::_A_VOLID) || ((attributes & dos::_A_SUBDIR) && !S_ISDIR(f.st.st_mode)))
-      return dos::ERROR_ACCESS_DENIED;
-    return shared_->attributes.write(f.path, f.st, attributes);
+    return write_attributes(path, attributes, false);
+  }
+
+  // One look-up: the entry's kind decides the directory bit.
+  int change_attributes(const Components& path, unsigned attributes) override {
+    return write_attributes(path, attributes, true);
   }
 
   int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) override {
@@ -499,37 +525,92 @@ class HostDrive final : public dos::detail::Drive {
     return true;
   }
 
+  enum class Known { opened, missing, unsure };
+
   // Opens a file that the directory's current, settled listing shows as a
   // regular file without looking at it first: the open itself refuses links.
-  // False when it is not so simple; the caller then looks the file up in full.
-  bool open_known_file(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) {
-    if (path.empty() || !acceptable(path.back())) return false;
+  // Missing when such a listing lacks the name; unsure when it is not so
+  // simple, and the caller then looks the file up in full.
+  Known open_known_file(const Components& path, unsigned access, std::unique_ptr<DriveFile>& out) {
+    if (path.empty() || !acceptable(path.back())) return Known::unsure;
     std::string dir;
     struct stat dir_st {};
-    if (directory_of(path, path.size() - 1, &dir, &dir_st) != 0) return false;
+    if (directory_of(path, path.size() - 1, &dir, &dir_st) != 0) return Known::unsure;
     int error = 0;
-    auto listing = shared_->listings.get(dir, dir_st, &error, false);
-    if (!listing) return false;
+    bool racy = false;
+    auto listing = shared_->listings.get(dir, dir_st, &error, false, &racy);
+    if (!listing) return Known::unsure;
     std::string key = upper_of(path.back());
     auto it = std::lower_bound(listing->begin(), listing->end(), key,
                                [](const auto& item, const std::string& k) { return item.first < k; });
-    if (it == listing->end() || it->first != key || !shared_->listings.known_regular(dir, dir_st, it->second))
-      return false;
+    if (it == listing->end() || it->first != key) return racy ? Known::unsure : Known::missing;
+    if (!shared_->listings.known_regular(dir, dir_st, it->second)) return Known::unsure;
     std::string host = join(dir, it->second);
     RootDir::At where = shared_->root_dir.at(host);
-    if (!where.name[0]) return false;
+    if (!where.name[0]) return Known::unsure;
     int fd = ::openat(where.dir, where.name,
                       (access == 0 ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Known::unsure;
     // Reading needs no second look: the listing is settled and current, and
     // only an entry swapped during this very call could differ (its reads then
     // fail). Writing needs the owner's write bit, which only a look shows.
     struct stat st {};
     if (access != 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {
       ::close(fd);
-      return false;
+      return Known::unsure;
     }
     out = detail::open_host_file(shared_, fd, host, false, false);
+    return Known::opened;
+  }
+
+  // Sets the attributes of the entry at `path`; with keep_kind, its directory
+  // bit stays what its kind says (see Drive::change_attributes).
+  int write_attributes(const Components& path, unsigned attributes, bool keep_kind) {
+    if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    PlainEntry plain;
+    Found f;
+    bool quick = plain_entry(path, &plain);
+    if (!quick)
+      if (int e = find(path, &f)) return e;
+    const struct stat& st = quick ? plain.st : f.st;
+    bool dir = S_ISDIR(st.st_mode);
+    if ((attributes & dos::_A_VOLID) || ((attributes & dos::_A_SUBDIR) && !dir)) return dos::ERROR_ACCESS_DENIED;
+    if (keep_kind) attributes = (attributes & 0x27) | (dir ? dos::_A_SUBDIR : 0);
+    auto value = static_cast<std::uint8_t>(attributes);
+    return quick ? shared_->attributes.write(plain.path, st, value, plain.at())
+                 : shared_->attributes.write(f.path, st, value);
+  }
+
+  // Finds the entry of a plain path (see plain_path) with one call that
+  // resolves its directory, kept inside the folder and through no link, and
+  // one look at the entry there under its own name, which is the entry DOS
+  // means whatever else the directory holds. False when that does not find a
+  // file or a directory (a name missing, a link, another kind of entry, a
+  // path that is not plain): the full look-up then decides.
+  bool plain_entry(const Components& path, PlainEntry* out) {
+    std::string relative;
+    if (path.empty() || shared_->root_dir.fd < 0 || !detail::can_open_beneath() ||
+        !plain_path(path, path.size(), &relative))
+      return false;
+    std::size_t slash = relative.rfind('/');
+    int dir_fd = shared_->root_dir.fd;
+    if (slash != std::string::npos) {
+      relative[slash] = 0;
+      dir_fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_PATH | O_DIRECTORY);
+      relative[slash] = '/';
+      if (dir_fd < 0) return false;
+    }
+    out->dir_fd = dir_fd;
+    out->owned = dir_fd != shared_->root_dir.fd;
+    out->name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (::fstatat(dir_fd, out->name.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (!S_ISREG(out->st.st_mode) && !S_ISDIR(out->st.st_mode))) {
+      if (out->owned) ::close(dir_fd);
+      out->dir_fd = -1;
+      out->owned = false;
+      return false;
+    }
+    out->path = join(shared_->root, relative);
     return true;
   }
 

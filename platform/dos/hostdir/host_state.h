@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos/drive.h"
+#include "platform/dos/watch/watch.h"
 
 namespace dos::hostdir::detail {
 
@@ -48,6 +49,11 @@ int rename_no_replace(const RootDir::At& from, const RootDir::At& to);
 // relative to its directory where the kernel can; else by `path`.
 ssize_t get_xattr_at(const RootDir::At& where, const std::string& path, const char* name, void* buffer,
                      std::size_t size);
+// Sets or removes an extended attribute of `where` (not followed if a link)
+// the same way; else by `path`. 0, or -1 with errno.
+int set_xattr_at(const RootDir::At& where, const std::string& path, const char* name, const void* value,
+                 std::size_t size);
+int remove_xattr_at(const RootDir::At& where, const std::string& path, const char* name);
 
 // One directory's names as DOS sees them: (DOS name, host name), sorted by DOS name.
 using Listing = std::vector<std::pair<std::string, std::string>>;
@@ -70,7 +76,9 @@ class AttributeStore {
   // open (no link at its end), which is cheaper to reach than the whole path.
   std::uint8_t read(const std::string& path, const struct stat& st, const RootDir::At& where = {-1, nullptr});
   // Sets read-only, hidden, system and archive (bits outside 0x27 ignored). 0 or a DOS error.
-  int write(const std::string& path, const struct stat& st, std::uint8_t attributes);
+  // `where` as for read().
+  int write(const std::string& path, const struct stat& st, std::uint8_t attributes,
+            const RootDir::At& where = {-1, nullptr});
   // A file cut by the drive (fd open on it) takes the hidden, system and
   // archive bits `bits`, archive among them. 0 or a DOS error.
   int set_after_cut(int fd, const struct stat& st, std::uint8_t bits);
@@ -94,7 +102,8 @@ class AttributeStore {
                 const RootDir::At& where = {-1, nullptr});
   bool get_clean(const std::string& path, const struct stat& st, std::string* clean,
                  const RootDir::At& where = {-1, nullptr});
-  int put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean);
+  int put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean,
+          const RootDir::At& where = {-1, nullptr});
   void fall_back();
 
   std::mutex mutex_;
@@ -106,8 +115,9 @@ class AttributeStore {
 // nanoseconds, and size.
 std::string content_version(const struct stat& st);
 
-// The listings of recently seen directories, checked against the directory's
-// own stat before each use, and kept up to date with the drive's own changes.
+// The listings of recently seen directories, checked before each use against
+// the directory's own stat (and, where the host gives them, change notices),
+// and kept up to date with the drive's own changes.
 class ListingCache {
  public:
   // The listing of the canonical directory `dir` whose stat is `st`; null and
@@ -135,6 +145,10 @@ class ListingCache {
  private:
   struct Item {
     struct stat st {};
+    // The directory followed through change notices since before it was
+    // read: while nobody else changes its entries, the listing (with the
+    // drive's own changes) is exact, whatever its stamps say.
+    std::unique_ptr<dos::watch::WatchedFolder> watch;
     bool racy = false;  // read or changed within a clock tick of the directory's last change
     // The drive's own changes are in the listing but not in `st`, which is
     // from before them; they were all done by this time (ns, real time).
@@ -143,8 +157,9 @@ class ListingCache {
     std::shared_ptr<const std::unordered_set<std::string>> regular;  // host names read as regular files
   };
   void store(const std::string& dir, const struct stat& st, bool racy, std::shared_ptr<const Listing> listing,
-             std::shared_ptr<const std::unordered_set<std::string>> regular);
-  void note_own_change(Item& item, std::shared_ptr<const Listing> listing);
+             std::shared_ptr<const std::unordered_set<std::string>> regular,
+             std::unique_ptr<dos::watch::WatchedFolder> watch = nullptr);
+  void note_own_change(Item& item, std::shared_ptr<const Listing> listing, const std::string& name);
   bool current(Item& item, const struct stat& st);
   std::mutex mutex_;
   std::unordered_map<std::string, Item> items_;

@@ -11,6 +11,13 @@
 // once more and trusted. The drive's own changes are applied to the cached
 // listing directly, so that writing many files into a directory does not
 // read it again, nor look at it, for each of them.
+//
+// Where the host gives change notices, a directory is followed from just
+// before it is read: as long as no notice but those of the drive's own
+// changes comes, the listing is exact and not racy, whatever the stamps say,
+// so that a name it lacks is missing without a second read. The stat still
+// has to show the same directory (device and inode): the notices do not tell
+// of a directory on the way being replaced.
 #include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
@@ -86,11 +93,13 @@ bool read_listing(const std::string& dir, Listing* out, int* error, std::unorder
 
 void ListingCache::store(const std::string& dir, const struct stat& st, bool racy,
                          std::shared_ptr<const Listing> listing,
-                         std::shared_ptr<const std::unordered_set<std::string>> regular) {
+                         std::shared_ptr<const std::unordered_set<std::string>> regular,
+                         std::unique_ptr<dos::watch::WatchedFolder> watch) {
   if (items_.size() >= max_items && items_.find(dir) == items_.end()) items_.clear();
   Item& item = items_[dir];
   item.st = st;
-  item.racy = racy;
+  item.watch = watch && watch->valid() ? std::move(watch) : nullptr;
+  item.racy = item.watch ? false : racy;
   item.own_until = 0;
   item.listing = std::move(listing);
   item.regular = std::move(regular);
@@ -120,11 +129,12 @@ std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const s
     }
   }
   long long when = now_ns();
+  auto watch = std::make_unique<dos::watch::WatchedFolder>(dir);
   auto listing = std::make_shared<Listing>();
   auto regular = std::make_shared<std::unordered_set<std::string>>();
   if (!read_listing(dir, listing.get(), error, regular.get())) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
-  store(dir, st, !settled(st, when), listing, std::move(regular));
+  store(dir, st, !settled(st, when), listing, std::move(regular), std::move(watch));
   return listing;
 }
 
@@ -137,13 +147,28 @@ std::shared_ptr<const Listing> ListingCache::get(const std::string& dir, const s
 // tick, so the listing stays racy: it only serves to find names, every full
 // listing and every name it lacks read the directory again, and once the
 // directory is quiet it is read once more before it is trusted.
-void ListingCache::note_own_change(Item& item, std::shared_ptr<const Listing> listing) {
+//
+// A followed directory needs none of that: its notice of the change is
+// expected, and the listing stays exact.
+void ListingCache::note_own_change(Item& item, std::shared_ptr<const Listing> listing, const std::string& name) {
   item.listing = std::move(listing);
+  if (item.watch) {
+    item.watch->expect(name);
+    return;
+  }
   item.racy = true;
   item.own_until = now_ns();
 }
 
 bool ListingCache::current(Item& item, const struct stat& st) {
+  if (item.watch) {
+    if (!item.watch->changed() && item.st.st_dev == st.st_dev && item.st.st_ino == st.st_ino) {
+      item.st = st;
+      return true;
+    }
+    item.watch.reset();
+    return false;
+  }
   if (same(item.st, st)) return true;
   if (item.own_until == 0 || item.st.st_dev != st.st_dev || item.st.st_ino != st.st_ino ||
       std::max(ns_of(st.st_mtim), ns_of(st.st_ctim)) > item.own_until)
@@ -186,7 +211,7 @@ void ListingCache::note_added(const std::string& dir, const std::string& name) {
     listing = std::move(copy);
   }
   forget_regular(it->second, name);
-  note_own_change(it->second, std::move(listing));
+  note_own_change(it->second, std::move(listing), name);
 }
 
 void ListingCache::note_new_directory(const std::string& dir, const struct stat& st) {
@@ -203,7 +228,7 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
   for (const auto& [dos_name, h] : *it->second.listing)
     if (h != host) names.push_back(h);
   forget_regular(it->second, host);
-  note_own_change(it->second, std::make_shared<Listing>(map_names(std::move(names))));
+  note_own_change(it->second, std::make_shared<Listing>(map_names(std::move(names))), host);
 }
 
 void ListingCache::invalidate(const std::string& dir) {
