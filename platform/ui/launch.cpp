@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/watch/watch.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/child_programs.h"
@@ -155,6 +156,10 @@ int launch(int argc, char** argv, const machine::Program& program) {
   lock.stop();
   // The machine's session lasts while a program started from this one runs.
   detail::wait_children(std::cerr);
+  // The process ends with the launch: the kernel's release of the change
+  // notices, which waits for the other processors, is left to a child that
+  // ends after it.
+  dos::watch::hand_off_notices_before_exit();
   return code;
 }
 

@@ -11,7 +11,8 @@ namespace ui {
 
 // The launcher: parses --machine FILE, --ui web|script, --script FILE,
 // --port N, --no-browser, starts the machine and runs the program's WinMain
-// with an empty command line under the chosen front end. Returns the exit code.
+// with an empty command line under the chosen front end. Returns the exit
+// code, for main to return: the process ends with the launch.
 int launch(int argc, char** argv, const machine::Program& program);
 
 // Runs the program on the calling thread under the script front end with the
