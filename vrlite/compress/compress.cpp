@@ -23,9 +23,10 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   job.split_input = 0;
   job.in_remaining = 0;
   job.bytes_copied = 0;
-  job.times.modification = job.times.access = job::file_stamp(source_path);
 
   if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. (1)") != 1) return -1;
+  // The source's stamp, from the file just opened: no second look-up by path.
+  job.times.modification = job.times.access = job::open_file_stamp(job.input);
   if (dos::_write(job.output, COMPRESSED_SIGNATURE, SIGNATURE_SIZE) != static_cast<int>(SIGNATURE_SIZE)) {
     // Nothing of this file may stay behind, not even the start of a signature.
     job::close_files();
@@ -41,12 +42,15 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   if (!job.aborted) flush_output();
   // A cut file's last entry goes to the diskette that holds its last bytes.
   if (job.was_split && !job.aborted) append_split_entry(job.dest_path, job.start_disk, 0);
+  // The output takes the source's stamp as it is closed (the stamp is kept on
+  // closing), so that it need not be looked up again by path.
+  if (!job.aborted && job.output != -1)
+    dos::_dos_setftime(job.output, job.times.modification >> 16, job.times.modification & 0xFFFF);
   job::close_files();
   if (job.aborted) {
     job::delete_file(job.dest_path);
     return -1;
   }
-  job::set_stamp(job.dest_path, job.times.modification);
   set_attributes(job.dest_path, job.attributes);
   return 1;
 }

@@ -157,6 +157,12 @@ std::uint32_t file_stamp(const char* path) {
   return static_cast<std::uint32_t>(info.date) << 16 | info.time;
 }
 
+std::uint32_t open_file_stamp(int handle) {
+  unsigned date = 0, time = 0;
+  if (dos::_dos_getftime(handle, &date, &time) != 0) return 0;
+  return static_cast<std::uint32_t>(date) << 16 | time;
+}
+
 void set_stamp(const char* path, std::uint32_t stamp) { dos::set_file_stamp(path, stamp >> 16, stamp & 0xFFFF); }
 
 void copy_path(char (&out)[80], const char* path) {

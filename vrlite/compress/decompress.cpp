@@ -42,13 +42,6 @@ int give_up() {
   return FRAGMENT_STOP;
 }
 
-// A DOS stamp of an open file as date << 16 | time.
-std::uint32_t open_file_stamp(int handle) {
-  unsigned date = 0, time = 0;
-  if (dos::_dos_getftime(handle, &date, &time) != 0) return 0;
-  return static_cast<std::uint32_t>(date) << 16 | time;
-}
-
 // The fragment could not be opened on the diskette that should hold it.
 void tell_fragment_missing(const char* source_path, int error) {
   char caption[STRING_SLOT_SIZE];
@@ -192,7 +185,7 @@ int take_next_fragment(const char* source_path, short first_disk, std::uint32_t 
     SetErrorMode(previous_mode);
     return NEXT_FRAGMENT_UNREADABLE;
   }
-  std::uint32_t stamp = open_file_stamp(job.input);
+  std::uint32_t stamp = job::open_file_stamp(job.input);
   SetErrorMode(previous_mode);
   if (stamp <= first_time) {
     job.in_remaining = 0;

@@ -29,6 +29,8 @@ void delete_file(const char* path);
 void close_files();
 // The last-write stamp of a file as date << 16 | time; 0 when unknown.
 std::uint32_t file_stamp(const char* path);
+// The same of an open file.
+std::uint32_t open_file_stamp(int handle);
 // Gives a closed file a stamp (date << 16 | time).
 void set_stamp(const char* path, std::uint32_t stamp);
 

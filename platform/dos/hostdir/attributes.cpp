@@ -3,6 +3,8 @@
 // user.vorlane.clean, which says which version of a file's content the archive
 // bit was cleared for. Without user extended attributes on the host file
 // system, the same bits are kept in memory per file (device and inode).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -201,17 +203,20 @@ void AttributeStore::mark_changed(int fd, const struct stat& st) {
   put(std::string(), fd, st, static_cast<std::uint8_t>((bits & file_bits) | dos::_A_ARCH), false);
 }
 
-void AttributeStore::keep_clean_after_stamp(const std::string& path, const struct stat& before) {
+void AttributeStore::keep_clean_after_stamp(const std::string& path, const struct stat& before,
+                                            const RootDir::At& where) {
   struct stat after {};
-  if (::stat(path.c_str(), &after) != 0 || !S_ISREG(after.st_mode)) return;
+  int looked = where.name != nullptr && where.name[0] ? ::fstatat(where.dir, where.name, &after, AT_SYMLINK_NOFOLLOW)
+                                                      : ::stat(path.c_str(), &after);
+  if (looked != 0 || !S_ISREG(after.st_mode)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   std::uint8_t bits = 0;
-  if (!get_bits(path, -1, after, &bits) || (bits & dos::_A_ARCH)) return;
+  if (!get_bits(path, -1, after, &bits, where) || (bits & dos::_A_ARCH)) return;
   std::string clean;
-  if (get_clean(path, after, &clean) && clean != content_version(before)) return;  // changed before us
+  if (get_clean(path, after, &clean, where) && clean != content_version(before)) return;  // changed before us
   mode_t mode = after.st_mode & 07777;
   bool opened_up = !(mode & S_IWUSR) && geteuid() != 0 && chmod(path.c_str(), mode | S_IWUSR) == 0;
-  put(path, -1, after, static_cast<std::uint8_t>(bits & file_bits), true);
+  put(path, -1, after, static_cast<std::uint8_t>(bits & file_bits), true, where);
   if (opened_up) chmod(path.c_str(), mode);
 }
 

@@ -320,20 +320,25 @@ class HostDrive final : public dos::detail::Drive {
 
   int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) override {
     if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    PlainEntry plain;
     Found f;
-    if (int e = find(path, &f)) return e;
-    bool clean = S_ISREG(f.st.st_mode) && !(shared_->attributes.read(f.path, f.st) & dos::_A_ARCH);
+    bool quick = plain_entry(path, &plain);
+    if (!quick)
+      if (int e = find(path, &f)) return e;
+    const std::string& host = quick ? plain.path : f.path;
+    const struct stat& st = quick ? plain.st : f.st;
+    RootDir::At where = quick ? plain.at() : shared_->root_dir.at(f.path);
+    if (!where.name[0]) where = {AT_FDCWD, f.path.c_str()};  // the folder itself, through a link
+    bool clean = S_ISREG(st.st_mode) && !(shared_->attributes.read(host, st, where) & dos::_A_ARCH);
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = detail::host_time_from_dos(date, time);
     times[1].tv_nsec = 0;
-    RootDir::At where = shared_->root_dir.at(f.path);
-    if (!where.name[0]) where = {AT_FDCWD, f.path.c_str()};  // the folder itself, through a link
     if (utimensat(where.dir, where.name, times, AT_SYMLINK_NOFOLLOW) != 0)
       return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     // Our own change of the stamp is no change of the content.
-    if (clean) shared_->attributes.keep_clean_after_stamp(f.path, f.st);
+    if (clean) shared_->attributes.keep_clean_after_stamp(host, st, where);
     return 0;
   }
 

@@ -85,8 +85,9 @@ class AttributeStore {
   // A file written through the drive: archive set. fd is open on it.
   void mark_changed(int fd, const struct stat& st);
   // Our own change of a file's stamp: when its archive bit was clear, it stays clear.
-  // `before` is the stat before the change; `path` is stat'ed afresh.
-  void keep_clean_after_stamp(const std::string& path, const struct stat& before);
+  // `before` is the stat before the change; `path` (or `where`, as for read()) is stat'ed afresh.
+  void keep_clean_after_stamp(const std::string& path, const struct stat& before,
+                              const RootDir::At& where = {-1, nullptr});
   // The entry is gone (deleted through the drive).
   void forget(const struct stat& st);
 
