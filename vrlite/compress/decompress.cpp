@@ -94,7 +94,7 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
 
   if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. ") != 1) return -1;
   // The stamp of the first fragment, asked of the open file.
-  job.times.modification = job.times.access = open_file_stamp(job.input);
+  job.times.modification = job.times.access = job::open_file_stamp(job.input);
   if (job::take_buffers(DECOMPRESS_WORK_SIZE) != 1) {
     job::close_files();
     discard_pending_target(job.output_path.c_str());
