@@ -92,6 +92,11 @@ class Drive {
   // archive. ERROR_ACCESS_DENIED also when the directory is full;
   // ERROR_PATH_NOT_FOUND for a name this drive cannot hold.
   virtual int create(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) = 0;
+  // Creates a file only where no entry has the name yet (ERROR_FILE_EXISTS
+  // when a file or directory does), as create otherwise. By default the entry
+  // is looked at (stat), then made; a drive that can make the file and refuse
+  // an existing name in one step does.
+  virtual int create_new(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out);
   // ERROR_ACCESS_DENIED for read-only files and directories,
   // ERROR_SHARING_VIOLATION where the drive refuses to delete an open file.
   virtual int remove(const Components& path) = 0;
@@ -118,6 +123,14 @@ inline int Drive::change_attributes(const Components& path, unsigned attributes)
   if ((attributes & _A_SUBDIR) && !dir) return ERROR_ACCESS_DENIED;
   unsigned value = (attributes & 0x27) | (dir ? _A_SUBDIR : 0);
   return set_attributes(path, static_cast<std::uint8_t>(value));
+}
+
+inline int Drive::create_new(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) {
+  Entry e;
+  int s = stat(path, e);
+  if (s == 0) return ERROR_FILE_EXISTS;
+  if (s != ERROR_FILE_NOT_FOUND) return s;
+  return create(path, attributes, out);
 }
 
 // The machine's drives, by letter ('A'..'Z'). The services look drives up here;

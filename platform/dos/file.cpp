@@ -90,13 +90,9 @@ int open_handle(const char* path, unsigned access, unsigned share, int create, u
   if (!slot) return ERROR_TOO_MANY_OPEN_FILES;
   std::unique_ptr<DriveFile> file;
   r = on_drive(p.letter, create != 0 || writes(access), [&](Drive& d) {
-    if (create == 2) {
-      Entry e;
-      int s = d.stat(p.parts, e);
-      if (s == 0) return static_cast<int>(ERROR_FILE_EXISTS);
-      if (s != ERROR_FILE_NOT_FOUND) return s;
-    }
-    if (create) return d.create(p.parts, static_cast<std::uint8_t>(attributes & 0x07), file);
+    auto bits = static_cast<std::uint8_t>(attributes & 0x07);
+    if (create == 2) return d.create_new(p.parts, bits, file);
+    if (create) return d.create(p.parts, bits, file);
     return d.open(p.parts, access, file);
   });
   if (r) return r;

@@ -25,7 +25,7 @@ using hostdir_test::read_through;
 using hostdir_test::write_through;
 
 // One case: a folder of its own, a drive over it that has listed, read and
-// written DOCS before the change.
+// written DOCS (and listed OTHER) before the change.
 struct Change {
   const char* what;
   std::function<void(const HostFolder& folder, const std::string& base, const HostFolder& outside)> change;
@@ -71,6 +71,7 @@ class HostDirChanges : public ::testing::TestWithParam<bool> {
       std::vector<Entry> entries;
       EXPECT_EQ(drive->list({}, entries), 0);
       EXPECT_EQ(drive->list({"DOCS"}, entries), 0);
+      EXPECT_EQ(drive->list({"OTHER"}, entries), 0);
       EXPECT_EQ(read_through(*drive, {"DOCS", "F.TXT"}), "first");
       EXPECT_EQ(read_through(*drive, {"DOCS", "LONGFI~1.TXT"}), "long");
       EXPECT_EQ(write_through(*drive, {"DOCS", "WARM.TXT"}, "warm"), 0);
@@ -222,6 +223,93 @@ TEST_P(HostDirChanges, CreateSeesTheFolderAsItIsNow) {
   EXPECT_EQ(outside.get("DOCS/F.TXT"), "outside");
   EXPECT_FALSE(outside.exists("DOCS/NEW.TXT"));
   EXPECT_EQ(folder.get("case" + std::to_string(changes.size() - 1) + "/DOCS/F.TXT"), "first");
+}
+
+// A file made only where the name is free, and a file renamed, after a host
+// change: an entry that stands for the name (the name itself, a twin, a long
+// name with that alias) refuses it and is left as it was, and nothing reaches
+// outside the folder through a link put on the way.
+TEST_P(HostDirChanges, NewNamesSeeTheFolderAsItIsNow) {
+  struct Expect {
+    std::function<int(dos::detail::Drive&)> call;
+    int error;
+    const char* made;    // host path below the case's folder that holds "first" or "new" afterwards
+    const char* absent;  // host path that must not exist afterwards
+  };
+  auto create_new = [](const Components& path) {
+    return [path](dos::detail::Drive& d) {
+      std::unique_ptr<dos::detail::DriveFile> file;
+      int e = d.create_new(path, 0, file);
+      if (e) return e;
+      std::uint32_t done = 0;
+      file->write(0, "new", 3, &done);
+      return file->close();
+    };
+  };
+  auto rename_to = [](const Components& to) {
+    return [to](dos::detail::Drive& d) { return d.rename({"DOCS", "F.TXT"}, to); };
+  };
+  std::vector<Change> changes;
+  std::vector<Expect> expects;
+  auto add = [&](const char* what, auto change, Expect expect) {
+    changes.push_back({what, change});
+    expects.push_back(std::move(expect));
+  };
+  auto none = [](const HostFolder&, const std::string&, const HostFolder&) {};
+  auto twin = [](const HostFolder& f, const std::string& b, const HostFolder&) { f.put(b + "DOCS/new.txt", "host's"); };
+  auto long_name = [](const HostFolder& f, const std::string& b, const HostFolder&) {
+    f.put(b + "DOCS/newfilename.txt", "host's");
+  };
+  auto docs_out = [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+    swap_for_link(f.at(b + "DOCS"), out.at("DOCS"));
+  };
+  auto other_out = [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+    swap_for_link(f.at(b + "OTHER"), out.at("DOCS"));
+  };
+  add("new file", none, {create_new({"DOCS", "NEW.TXT"}), 0, "DOCS/NEW.TXT", nullptr});
+  add("new file over a name made", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        f.put(b + "DOCS/NEW.TXT", "host's");
+      }, {create_new({"DOCS", "NEW.TXT"}), dos::ERROR_FILE_EXISTS, nullptr, nullptr});
+  add("new file over a twin", twin, {create_new({"DOCS", "NEW.TXT"}), dos::ERROR_FILE_EXISTS, nullptr, "DOCS/NEW.TXT"});
+  add("new file over an alias", long_name,
+      {create_new({"DOCS", "NEWFIL~1.TXT"}), dos::ERROR_FILE_EXISTS, nullptr, "DOCS/NEWFIL~1.TXT"});
+  add("new file over a directory", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        f.dir(b + "DOCS/NEW.TXT");
+      }, {create_new({"DOCS", "NEW.TXT"}), dos::ERROR_FILE_EXISTS, nullptr, nullptr});
+  add("new file in a directory turned into a link out", docs_out,
+      {create_new({"DOCS", "NEW.TXT"}), dos::ERROR_PATH_NOT_FOUND, nullptr, "DOCS.old/NEW.TXT"});
+  add("rename", none, {rename_to({"DOCS", "NEW.TXT"}), 0, "DOCS/NEW.TXT", "DOCS/F.TXT"});
+  add("rename to another directory", none, {rename_to({"OTHER", "NEW.TXT"}), 0, "OTHER/NEW.TXT", "DOCS/F.TXT"});
+  add("rename onto a twin", twin, {rename_to({"DOCS", "NEW.TXT"}), dos::ERROR_ACCESS_DENIED, "DOCS/F.TXT", "DOCS/NEW.TXT"});
+  add("rename onto an alias", long_name,
+      {rename_to({"DOCS", "NEWFIL~1.TXT"}), dos::ERROR_ACCESS_DENIED, "DOCS/F.TXT", "DOCS/NEWFIL~1.TXT"});
+  add("rename of a file gone", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::unlink(f.at(b + "DOCS/F.TXT").c_str()), "unlink");
+      }, {rename_to({"DOCS", "NEW.TXT"}), dos::ERROR_FILE_NOT_FOUND, nullptr, "DOCS/NEW.TXT"});
+  add("rename in a directory turned into a link out", docs_out,
+      {rename_to({"DOCS", "NEW.TXT"}), dos::ERROR_PATH_NOT_FOUND, "DOCS.old/F.TXT", nullptr});
+  add("rename into a directory turned into a link out", other_out,
+      {rename_to({"OTHER", "NEW.TXT"}), dos::ERROR_PATH_NOT_FOUND, "DOCS/F.TXT", nullptr});
+
+  run(changes, [&](const Change& c, dos::detail::Drive& drive, const std::string& base) {
+    const Expect& e = expects[static_cast<std::size_t>(&c - changes.data())];
+    EXPECT_EQ(e.call(drive), e.error);
+    if (e.made) {
+      std::string content = folder.get(base + e.made);
+      EXPECT_TRUE(content == "new" || content == "first") << e.made << ": " << content;
+    }
+    if (e.absent) {
+      EXPECT_FALSE(folder.exists(base + e.absent)) << e.absent;
+    }
+    // What a host program made stays as it was.
+    for (const char* host : {"DOCS/NEW.TXT", "DOCS/new.txt", "DOCS/newfilename.txt"}) {
+      if (e.error != 0 && std::filesystem::is_regular_file(folder.at(base + host))) {
+        EXPECT_EQ(folder.get(base + host), "host's") << host;
+      }
+    }
+  });
+  EXPECT_EQ(outside.get("DOCS/F.TXT"), "outside");
+  EXPECT_FALSE(outside.exists("DOCS/NEW.TXT"));
 }
 
 // A file made again over an existing one takes the attributes asked for (plus

@@ -247,6 +247,14 @@ class HostDrive final : public dos::detail::Drive {
     return 0;
   }
 
+  // A new file of a plain path is made with O_EXCL after one look at its
+  // directory (see create_plain_file); anything else is looked up in full.
+  int create_new(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out) override {
+    std::uint8_t bits = static_cast<std::uint8_t>((attributes & (dos::_A_HIDDEN | dos::_A_SYSTEM)) | dos::_A_ARCH);
+    if (!path.empty() && create_plain_file(path, bits, attributes & dos::_A_RDONLY, out, false)) return 0;
+    return Drive::create_new(path, attributes, out);
+  }
+
   int remove(const Components& path) override {
     if (path.empty()) return dos::ERROR_ACCESS_DENIED;
     Found f;
@@ -262,6 +270,7 @@ class HostDrive final : public dos::detail::Drive {
 
   int rename(const Components& from, const Components& to) override {
     if (from.empty() || to.empty()) return dos::ERROR_ACCESS_DENIED;
+    if (rename_plain_file(from, to)) return 0;
     Found f;
     if (int e = find(from, &f)) return e;
     std::string dir, name;
@@ -484,7 +493,9 @@ class HostDrive final : public dos::detail::Drive {
   // that may have missed a host change of the last moment is good enough
   // here, as in lookup(): a name made at this moment fails the O_EXCL. The
   // listing learns of the new name with no second look (see note_added).
-  bool create_plain_file(const Components& path, std::uint8_t bits, bool read_only, std::unique_ptr<DriveFile>& out) {
+  // With `cut` false a name the listing shows is left to the full look-up.
+  bool create_plain_file(const Components& path, std::uint8_t bits, bool read_only, std::unique_ptr<DriveFile>& out,
+                         bool cut = true) {
     std::string relative;
     if (!detail::can_open_beneath() || !plain_path(path, path.size(), &relative)) return false;
     std::string dir = plain_directory(relative);
@@ -500,7 +511,7 @@ class HostDrive final : public dos::detail::Drive {
     auto listing = shared_->listings.get(dir, dir_st, &error, false);
     if (!listing) return false;
     if (const auto* item = shown(*listing, name))
-      return item->first == item->second && cut_plain_file(relative, join(dir, name), bits, read_only, out);
+      return cut && item->first == item->second && cut_plain_file(relative, join(dir, name), bits, read_only, out);
     int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
     shared_->listings.note_added(dir, name);
@@ -527,6 +538,51 @@ class HostDrive final : public dos::detail::Drive {
     }
     shared_->attributes.set_after_cut(fd, st, bits);
     out = detail::open_host_file(shared_, fd, host, true, read_only);
+    return true;
+  }
+
+  // Renames a regular file of a plain path (see plain_entry) to a plain path
+  // whose directory's listing lacks the name, with the calls relative to the
+  // directories held open: the new name is made by the kernel only where no
+  // entry has exactly that name, and the listing, checked against the
+  // directory's stat, tells that no other host name stands for it (a listing
+  // of the last moment is good enough, as for a new file in
+  // create_plain_file). False (nothing renamed) when that does not apply: the
+  // full look-up then decides.
+  bool rename_plain_file(const Components& from, const Components& to) {
+    PlainEntry source;
+    std::string from_relative, relative;
+    if (!plain_entry(from, &source) || !S_ISREG(source.st.st_mode) || !plain_path(from, from.size(), &from_relative) ||
+        !plain_path(to, to.size(), &relative))
+      return false;
+    std::string from_dir = plain_directory(from_relative);
+    std::string dir = plain_directory(relative);
+    std::string name = upper_of(to.back());
+    // The target's directory, held open; the source's when it is the same.
+    int dir_fd = source.dir_fd;
+    bool owned = false;
+    if (dir != from_dir) {
+      std::size_t slash = relative.rfind('/');
+      if (slash == std::string::npos) {
+        dir_fd = shared_->root_dir.fd;
+      } else {
+        dir_fd = detail::open_beneath(shared_->root_dir.fd, relative.substr(0, slash).c_str(), O_PATH | O_DIRECTORY);
+        if (dir_fd < 0) return false;
+        owned = true;
+      }
+    }
+    struct stat dir_st {};
+    int error = 0;
+    bool done = false;
+    if (shared_->listings.peek(dir) && ::fstat(dir_fd, &dir_st) == 0 && S_ISDIR(dir_st.st_mode)) {
+      auto listing = shared_->listings.get(dir, dir_st, &error, false);
+      done = listing && !shown(*listing, name) &&
+             detail::rename_no_replace(source.at(), RootDir::At{dir_fd, name.c_str()}) == 0;
+    }
+    if (owned) ::close(dir_fd);
+    if (!done) return false;
+    shared_->listings.note_removed(from_dir, source.name);
+    shared_->listings.note_added(dir, name);
     return true;
   }
 
