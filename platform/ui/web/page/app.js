@@ -492,9 +492,8 @@ function renderChild(w, parent, origin) {
     }
     case 'edit': {
       e.classList.add('edit');
-      // The snapshot holds only stars for a password field.
+      // The snapshot holds only stars for a password field; its name is its label's.
       const text = w.text || '';
-      if (w.password) e.removeAttribute('aria-label');
       const scroll = w.scroll || 0;
       const caret = (w.caret ?? text.length) - scroll;
       const shown = text.slice(scroll);
