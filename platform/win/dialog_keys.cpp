@@ -36,8 +36,17 @@ void focus_control(HWND control) {
   if (code & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, -1);
 }
 
+bool has_mnemonic(HWND control, int ch) {
+  Window* w = find_window(control);
+  if (!w || !usable(*w) || ((w->style & SS_NOPREFIX) && iequals(w->class_name, "STATIC"))) return false;
+  return mnemonic_of(w->text) == ch;
+}
+
 // A mnemonic: buttons are clicked (push buttons) or focused and clicked (check
-// boxes, radio buttons); a static text passes to the next control that takes the focus.
+// boxes, radio buttons); a static text passes to the next control that takes
+// the focus. A letter that more than one control of the dialog has only moves
+// the focus to the next of them, so that the key never does what another
+// control with the same letter says.
 bool activate_mnemonic(HWND dialog, int ch) {
   ch = std::toupper(ch);
   auto kids = controls_of(dialog);
@@ -48,16 +57,18 @@ bool activate_mnemonic(HWND dialog, int ch) {
     if (kids[i] == focus) start = i + 1;
   for (std::size_t k = 0; k < kids.size(); ++k) {
     HWND c = kids[(start + k) % kids.size()];
-    Window* w = find_window(c);
-    if (!w || !usable(*w) || ((w->style & SS_NOPREFIX) && iequals(w->class_name, "STATIC"))) continue;
-    if (mnemonic_of(w->text) != ch) continue;
+    if (!has_mnemonic(c, ch)) continue;
     LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
     if (code & DLGC_STATIC) {
       HWND next = GetNextDlgTabItem(dialog, c, FALSE);
       if (next) focus_control(next);
       return true;
     }
-    if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+    bool shared = false;
+    for (HWND other : kids) shared = shared || (other != c && has_mnemonic(other, ch));
+    if (shared) {
+      focus_control(c);
+    } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
       SendMessage(c, BM_CLICK, 0, 0);
     } else if (code & DLGC_BUTTON) {
       SetFocus(c);

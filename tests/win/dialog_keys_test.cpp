@@ -133,6 +133,21 @@ TEST_F(WinDialogKeysTest, MnemonicsClickFocusOrPassToTheNextControl) {
   EXPECT_STREQ(text, "H");
 }
 
+TEST_F(WinDialogKeysTest, AMnemonicTwoControlsShareOnlyMovesTheFocusBetweenThem) {
+  SetDlgItemText(dlg, IDCANCEL, "&Hold");  // now &Hold and &Help
+  SetFocus(GetDlgItem(dlg, 100));
+  press('H', true);
+  EXPECT_EQ(focused_id(), IDCANCEL);
+  press('H', true);
+  EXPECT_EQ(focused_id(), 110);
+  press('H', true);
+  EXPECT_EQ(focused_id(), IDCANCEL) << "round again";
+  EXPECT_TRUE(commands.empty()) << "no button of the shared letter is pressed";
+  EXPECT_EQ(IsWindow(dlg), TRUE);
+  press('C', true);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 101), 1u) << "a letter of one control still acts at once";
+}
+
 TEST_F(WinDialogKeys, ArrowsMoveInsideARadioGroupAndCheckAutoRadios) {
   HWND dlg = CreateDialog(instance, "GROUPS", nullptr, recording_dialog);
   ShowWindow(dlg, SW_SHOW);
