@@ -374,6 +374,33 @@ TEST_P(HostDirChanges, OwnCreatesKeepTheListingCurrent) {
   EXPECT_EQ(drive->stat({"DOCS", "NEW0.TXT"}, e), dos::ERROR_FILE_NOT_FOUND);
 }
 
+// A name the drive sets free goes back to the host name it stands for, and
+// the other names of the directory stay as they were.
+TEST_P(HostDirChanges, NamesSetFreeAreGivenBack) {
+  folder.put("DOCS/NEW.TXT", "upper");
+  folder.put("DOCS/new.txt", "twin");
+  folder.put("DOCS/A.TXT", "a");
+  folder.put("OTHER/A.TXT", "a");
+  folder.put("OTHER/B.TXT", "b");
+  auto drive = dos::hostdir::open_folder(folder.path());
+  auto names = [&](const Components& dir) {
+    std::vector<Entry> entries;
+    EXPECT_EQ(drive->list(dir, entries), 0);
+    std::vector<std::string> out;
+    for (const Entry& e : entries) out.push_back(e.name);
+    return out;
+  };
+  EXPECT_EQ(names({"DOCS"}), (std::vector<std::string>{".", "..", "A.TXT", "NEW.TXT", "NEW~1.TXT"}));
+  EXPECT_EQ(names({"OTHER"}), (std::vector<std::string>{".", "..", "A.TXT", "B.TXT"}));
+  ASSERT_EQ(drive->remove({"DOCS", "NEW.TXT"}), 0);
+  EXPECT_EQ(read_through(*drive, {"DOCS", "NEW.TXT"}), "twin");
+  EXPECT_EQ(names({"DOCS"}), (std::vector<std::string>{".", "..", "A.TXT", "NEW.TXT"}));
+  ASSERT_EQ(drive->rename({"OTHER", "B.TXT"}, {"OTHER", "C.TXT"}), 0);
+  ASSERT_EQ(drive->remove({"OTHER", "A.TXT"}), 0);
+  EXPECT_EQ(names({"OTHER"}), (std::vector<std::string>{".", "..", "C.TXT"}));
+  EXPECT_EQ(read_through(*drive, {"OTHER", "C.TXT"}), "b");
+}
+
 // A directory the drive has just made takes files at once, and a host file
 // put into it first is what a new file of that name cuts.
 TEST_P(HostDirChanges, NewDirectoriesSeeHostFiles) {

@@ -223,12 +223,25 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = items_.find(dir);
   if (it == items_.end()) return;
-  // A name set free can give another entry its own name or a smaller alias back.
-  std::vector<std::string> names;
-  for (const auto& [dos_name, h] : *it->second.listing)
-    if (h != host) names.push_back(h);
+  // A name set free can give another entry its own name or a smaller alias
+  // back; where every entry is shown under its own host name, none was kept
+  // from its name or given an alias, and the rest stays as it is.
+  const Listing& shown = *it->second.listing;
+  bool own_names = std::all_of(shown.begin(), shown.end(), [](const auto& item) { return item.first == item.second; });
+  std::shared_ptr<Listing> listing;
+  if (own_names) {
+    listing = std::make_shared<Listing>();
+    listing->reserve(shown.size());
+    for (const auto& item : shown)
+      if (item.second != host) listing->push_back(item);
+  } else {
+    std::vector<std::string> names;
+    for (const auto& [dos_name, h] : shown)
+      if (h != host) names.push_back(h);
+    listing = std::make_shared<Listing>(map_names(std::move(names)));
+  }
   forget_regular(it->second, host);
-  note_own_change(it->second, std::make_shared<Listing>(map_names(std::move(names))), host);
+  note_own_change(it->second, std::move(listing), host);
 }
 
 void ListingCache::invalidate(const std::string& dir) {
