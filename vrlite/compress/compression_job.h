@@ -127,6 +127,13 @@ int flush_output();
 int decompress_file(const char* source_path, const char* dest_path, unsigned attributes, short split_index,
                     short split);
 
+// decompress_file of a compressed file that is not in the split table, from
+// `input`, the handle the caller opened on source_path (the job owns it from
+// now on, and closes it in every case). 0, or -1 when the job could not
+// start; `aborted` as for decompress_file. The diskette in the drive is not
+// looked at afterwards: a whole file never asks for another one.
+int decompress_whole_file(int input, const char* source_path, const char* dest_path, unsigned attributes);
+
 // What open_next_fragment did.
 inline constexpr int FRAGMENT_STOP = 0;      // no further fragment, or a failure already dealt with
 inline constexpr int FRAGMENT_CONTINUE = 1;  // the next fragment is open as the job's input

@@ -85,14 +85,13 @@ void begin_decompression(const char* source_path, const char* dest_path, short s
   job.input_error = 0;
 }
 
-}  // namespace
+constexpr const char* OUTPUT_FAILURE = "Unable to open output file. ";
 
-int decompress_file(const char* source_path, const char* dest_path, unsigned attributes, short split_index,
-                    short split) {
+// The decompression of the job's open input into its open output (under its
+// temporary name), then into the target's place: 0, or -1 when it could not
+// start (no memory: both are closed and nothing is left behind).
+int run_decompression(unsigned attributes) {
   CompressionJob& job = compressionJob;
-  begin_decompression(source_path, dest_path, split_index, split, nullptr, nullptr, nullptr, nullptr);
-
-  if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. ") != 1) return -1;
   // The stamp of the first fragment, asked of the open file.
   job.times.modification = job.times.access = job::open_file_stamp(job.input);
   if (job::take_buffers(DECOMPRESS_WORK_SIZE) != 1) {
@@ -127,7 +126,30 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
   discard_pending_target(job.output_path.c_str());
   job.output_path.clear();
   free_job_buffers();
+  return 0;
+}
+
+}  // namespace
+
+int decompress_file(const char* source_path, const char* dest_path, unsigned attributes, short split_index,
+                    short split) {
+  begin_decompression(source_path, dest_path, split_index, split, nullptr, nullptr, nullptr, nullptr);
+  if (job::open_files(source_path, dest_path, attributes, OUTPUT_FAILURE) != 1) return -1;
+  if (run_decompression(attributes) == -1) return -1;
   return read_disk_number(job::drive_letter(source_path));
+}
+
+int decompress_whole_file(int input, const char* source_path, const char* dest_path, unsigned attributes) {
+  CompressionJob& job = compressionJob;
+  begin_decompression(source_path, dest_path, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  job.input = input;
+  job.output = open_output_file(statusWindow, dest_path, source_path, attributes);
+  if (job.output == -1) {
+    job::close_files();
+    job::tell(GetFocus(), OUTPUT_FAILURE, nullptr, MB_OK);
+    return -1;
+  }
+  return run_decompression(attributes);
 }
 
 int open_next_fragment(const char* source_path, const char* dest_path, short index, short first_disk,

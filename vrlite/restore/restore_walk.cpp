@@ -132,10 +132,9 @@ CopyOutcome restore_whole_file(const char* source, const char* target, const Bac
   int input = open_and_read_first_block(source, got);
   if (input == -1) return cancelFlag != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
   if (!block_is_compressed(got)) return copy_plain_file(source, target, copy, input, got, count);
-  dos::_close(input);
   show_restoring(source, target);
   show(IDC_RS_SIZE, "Compressed");
-  int result = decompress_file(source, target, copy.attributes, 0, 0);
+  int result = decompress_whole_file(input, source, target, copy.attributes);
   if (result != -1 && !compressionJob.aborted) count_restored_file(count, target, compressionJob.restored_bytes);
   // A target disk that filled ends the pass; the dialog reports it.
   return out_of_space != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
