@@ -3,7 +3,8 @@
 // mnemonic, a run that ends or asks), its controls found by role and named by
 // their labels, Tab going round its controls and back, its Help opening a topic
 // of vrlite.hlp that stays whole on the screen, an axe-core scan with no serious
-// or critical violation, and Escape (or the button that answers it) closing it
+// or critical violation, its controls inside it, apart and their texts whole,
+// one default button, and Escape (or the button that answers it) closing it
 // with the focus back in the window below.
 import AxeBuilder from '@axe-core/playwright';
 import fs from 'node:fs';
@@ -67,6 +68,41 @@ await suite(async ({ browser }) => {
     return bad;
   }
 
+  // What a person sees wrong in the layout of the dialog: an enabled control
+  // outside it or over another, a text that does not fit its control, and
+  // other than one default push button.
+  const layoutProblems = (selector) => current.evaluate((sel) => {
+    const client = document.querySelector(`${sel} > .client`);
+    const box = client.getBoundingClientRect();
+    const kids = [...client.querySelectorAll(':scope > .child:not(.disabled)')].map((e) => {
+      const r = e.getBoundingClientRect();
+      const label = e.querySelector(':scope > span:not(.box):not(.dot)') || e;
+      return {
+        e, r, what: `${e.dataset.id} "${e.dataset.text}"`, kind: e.dataset.kind,
+        cut: label.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1,
+      };
+    });
+    const problems = [];
+    for (const k of kids) {
+      if (k.r.left < box.left - 1 || k.r.top < box.top - 1 || k.r.right > box.right + 1 || k.r.bottom > box.bottom + 1) {
+        problems.push(`outside: ${k.what}`);
+      }
+      if (k.cut && ['push', 'check', 'radio', 'static'].includes(k.kind)) problems.push(`cut off: ${k.what}`);
+    }
+    const solid = kids.filter((k) => k.kind !== 'group' && k.r.width > 2 && k.r.height > 2);
+    for (let i = 0; i < solid.length; i += 1) {
+      for (let j = i + 1; j < solid.length; j += 1) {
+        const a = solid[i].r, b = solid[j].r;
+        if (a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1) {
+          problems.push(`overlap: ${solid[i].what} / ${solid[j].what}`);
+        }
+      }
+    }
+    const defaults = kids.filter((k) => k.e.classList.contains('def')).length;
+    if (defaults !== 1 && kids.some((k) => k.kind === 'push')) problems.push(`${defaults} default buttons`);
+    return problems;
+  }, selector);
+
   // Tab from the focused control round the dialog and back to it, never leaving it.
   async function tabRound(caption) {
     const start = await focused();
@@ -128,6 +164,8 @@ await suite(async ({ browser }) => {
     await waitFor(current, (c) => document.querySelector('#screen .child.focus')?.closest('.win.top')?.dataset.text === c,
       caption);
     await shot(current, name);
+    const layout = await layoutProblems(window);
+    assert(layout.length === 0, layout.join(', '));
     const bad = await badNames(dialog);
     assert(bad.length === 0, `badly named: ${bad.join(', ')}`);
     const round = await tabRound(caption);
@@ -146,12 +184,17 @@ await suite(async ({ browser }) => {
     if (below) await focusIn(below);
   }
 
-  // After a failed test: every dialog answered until the main window is the active one again.
+  // After a failed test: every window above the main one closed by Escape, or
+  // by Enter where Escape leaves it (a question without Cancel).
   async function backToMain() {
-    for (let i = 0; i < 8; i += 1) {
-      const top = await page.evaluate(() => document.querySelector('#screen .win.top.active')?.dataset.text);
-      if (top === 'Vorlane Lite') return;
-      await page.keyboard.press(i % 2 ? 'Enter' : 'Escape');
+    const active = () => page.evaluate(() => document.querySelector('#screen .win.top.active')?.dataset.h);
+    const mainWindow = await page.locator(topWindow('Vorlane Lite')).getAttribute('data-h');
+    let stuck = '';
+    for (let i = 0; i < 12; i += 1) {
+      const top = await active();
+      if (top === mainWindow) return;
+      await page.keyboard.press(top === stuck ? 'Enter' : 'Escape');
+      stuck = top;
       await page.waitForTimeout(300);
     }
   }
