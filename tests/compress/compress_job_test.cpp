@@ -109,6 +109,38 @@ TEST(CompressJob, ReadsAndWritesInBlocksOfTheJobBuffers) {
   EXPECT_LE(writes, 1 + compressed / (32767 - 1100) + 1);
 }
 
+// A read that comes back short ends the source: it is not asked again, and
+// nothing of a file whose length is at or next to a multiple of the buffer is
+// lost or repeated.
+TEST(CompressJob, AShortReadEndsTheSourceWithoutAnotherRead) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  for (std::size_t size : {0ul, 1ul, 32766ul, 32767ul, 32768ul, 3ul * 32767, 100000ul}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    Bytes data = dcltest::random_bytes(size, 11);
+    put_source(m, SOURCE, data);
+    dos::detail::FaultPlan counting;
+    counting.fail_read = 1L << 40;
+    long reads = -1;
+    vrtest::RunResult r = run_job("end 0", [&] {
+      ASSERT_EQ(alloc_job_buffers(), 1);
+      dos::detail::set_fault_plan(counting);
+      EXPECT_EQ(compress_file(SOURCE, OUTPUT, dos::_A_ARCH, 0), 1);
+      reads = dos::detail::state().faults.reads;
+      dos::detail::clear_fault_plan();
+      free_job_buffers();
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    // Every full buffer is followed by one more read; the short one is the last.
+    EXPECT_EQ(reads, static_cast<long>(size / 32767 + 1));
+    Bytes stream;
+    ASSERT_TRUE(stream_of(m.read(OUTPUT), stream));
+    dcltest::Result back = dcltest::explode_bytes(stream);
+    EXPECT_EQ(back.code, dcl::CMP_NO_ERROR);
+    EXPECT_TRUE(back.out == data);
+  }
+}
+
 TEST(CompressJob, ALongerReadOnlyDestinationIsReplacedCompletely) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();

@@ -22,6 +22,7 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   job.aborted = 0;
   job.split_input = 0;
   job.in_remaining = 0;
+  job.input_at_end = 0;
   job.bytes_copied = 0;
 
   if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. (1)") != 1) return -1;

@@ -216,7 +216,9 @@ void free_job_buffers() {
 unsigned read_callback(char* buffer, unsigned* size, void*) {
   CompressionJob& job = compressionJob;
   if (job.aborted) return 0;
-  if (job.in_remaining == 0 && job.input != -1) {
+  // A source file read short has ended: asking again would only find its end.
+  const bool at_end = job.mode == COMPRESSING && job.input_at_end;
+  if (job.in_remaining == 0 && job.input != -1 && !at_end) {
     int got = dos::_read(job.input, job.in_buffer, JOB_BUFFER_SIZE);
     if (got < 0) {
       job.aborted = 1;
@@ -226,6 +228,7 @@ unsigned read_callback(char* buffer, unsigned* size, void*) {
     }
     job.in_remaining = static_cast<std::uint16_t>(got);
     job.in_position = 0;
+    job.input_at_end = got < static_cast<int>(JOB_BUFFER_SIZE);
   }
   unsigned count = *size < job.in_remaining ? *size : job.in_remaining;
   std::memcpy(buffer, job.in_buffer + job.in_position, count);

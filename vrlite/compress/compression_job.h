@@ -51,6 +51,7 @@ struct CompressionJob {
   HGLOBAL in_block, out_block, work_block;
   char* in_buffer;          // JOB_BUFFER_SIZE bytes
   std::uint16_t in_remaining;  // unread bytes in in_buffer
+  short input_at_end;       // compressing: a read came back short, so the source has no more
   unsigned in_position;        // next unread byte
   char* out_buffer;         // JOB_BUFFER_SIZE bytes
   unsigned out_position;    // next free byte
