@@ -280,7 +280,8 @@ TEST_P(HostDirChanges, NewNamesSeeTheFolderAsItIsNow) {
       {create_new({"DOCS", "NEW.TXT"}), dos::ERROR_PATH_NOT_FOUND, nullptr, "DOCS.old/NEW.TXT"});
   add("rename", none, {rename_to({"DOCS", "NEW.TXT"}), 0, "DOCS/NEW.TXT", "DOCS/F.TXT"});
   add("rename to another directory", none, {rename_to({"OTHER", "NEW.TXT"}), 0, "OTHER/NEW.TXT", "DOCS/F.TXT"});
-  add("rename onto a twin", twin, {rename_to({"DOCS", "NEW.TXT"}), dos::ERROR_ACCESS_DENIED, "DOCS/F.TXT", "DOCS/NEW.TXT"});
+  add("rename onto a twin", twin,
+      {rename_to({"DOCS", "NEW.TXT"}), dos::ERROR_ACCESS_DENIED, "DOCS/F.TXT", "DOCS/NEW.TXT"});
   add("rename onto an alias", long_name,
       {rename_to({"DOCS", "NEWFIL~1.TXT"}), dos::ERROR_ACCESS_DENIED, "DOCS/F.TXT", "DOCS/NEWFIL~1.TXT"});
   add("rename of a file gone", [](const HostFolder& f, const std::string& b, const HostFolder&) {

@@ -1,7 +1,8 @@
 // The restore walk's rules on host folders and a target diskette: a file
 // larger than the whole target medium, a target that runs out of room, a
 // backup copy that is its own target, the list of the last sixteen names,
-// a read-only older target, and a cancel in the middle of a copy.
+// a read-only older target, the order of the walk, and a cancel in the
+// middle of a copy.
 #include <gtest/gtest.h>
 
 #include "tests/compress/compress_test_util.h"
@@ -19,6 +20,26 @@ void fill_diskette(const vrtest::TestMachine& m, std::uint32_t left) {
   std::uint32_t have = free.avail_clusters * free.sectors_per_cluster * free.bytes_per_sector;
   ASSERT_GT(have, left);
   put_files(m, "A:", {{"\\FILLER.BIN", std::string(have - left, 'f')}});
+}
+
+// A user-defined restore of every file of source (all of them restored) into
+// target: the names the status window lists at the end.
+std::vector<std::string> restore_and_list(const std::string& source, const std::string& target, const Files& backup) {
+  std::vector<std::string> listed;
+  ui::script::Options options;
+  options.hooks["listed"] = [&listed](ui::script::HookContext&) {
+    listed = fe::window_info(GetDlgItem(statusWindow, 354)).items;
+    return true;
+  };
+  vrtest::RunResult r = run_vrlite(user_defined(source, target) + R"(
+    msgbox "Please insert the next disk"
+    click "Cancel"
+    window "Restore Complete"
+    call listed
+  )" + completed("Restore Complete", static_cast<unsigned>(backup.size()), bytes_of(backup)) + CLOSE_RESTORE,
+                                   options);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  return listed;
 }
 
 TEST(RestoreEngine, ATargetMediumTooSmallOrTooFullStopsTheRun) {
@@ -78,22 +99,24 @@ TEST(RestoreEngine, TheListKeepsTheLastSixteenNamesAndAReadOnlyOlderTargetIsRepl
   }
   put_files(m, "C:\\BACK", backup);
   put_files(m, "C:\\RESTORE", {{"\\F01.TXT", "older", OLDER_DATE, BACKUP_TIME, dos::_A_RDONLY}});
-  std::vector<std::string> listed;
-  ui::script::Options options;
-  options.hooks["listed"] = [&listed](ui::script::HookContext&) {
-    listed = fe::window_info(GetDlgItem(statusWindow, 354)).items;
-    return true;
-  };
-  vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK", "C:\\RESTORE") + R"(
-    msgbox "Please insert the next disk"
-    click "Cancel"
-    window "Restore Complete"
-    call listed
-  )" + completed("Restore Complete", 17, bytes_of(backup)) + CLOSE_RESTORE, options);
-  ASSERT_EQ(r.exit_code, 0) << r.log;
+  std::vector<std::string> listed = restore_and_list("C:\\BACK", "C:\\RESTORE", backup);
   ASSERT_EQ(listed.size(), 16u);
   EXPECT_EQ(listed.front(), "F02.TXT");
   EXPECT_EQ(listed.back(), "F17.TXT");
+  EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
+}
+
+// A level's files come first, then its subdirectories (hidden ones too),
+// each walked whole, in the order the directory lists them.
+TEST(RestoreEngine, FilesComeBeforeSubdirectoriesInTheirOrder) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  Files backup = {{"\\B.TXT", "b"},          {"\\SUB2\\X.TXT", "x"}, {"\\A.TXT", "a"},
+                  {"\\SUB1\\Y.TXT", "y"},    {"\\SUB1\\DEEP\\Z.TXT", "z"}, {"\\SUB1\\W.TXT", "w"},
+                  {"\\HIDDEN\\H.TXT", "h"}};
+  put_files(m, "C:\\BACK", backup);
+  ASSERT_EQ(dos::_dos_setfileattr("C:\\BACK\\HIDDEN", dos::_A_HIDDEN | dos::_A_SUBDIR), 0u);
+  EXPECT_EQ(restore_and_list("C:\\BACK", "C:\\RESTORE", backup), (std::vector<std::string>{"A.TXT", "B.TXT", "H.TXT", "W.TXT", "Y.TXT", "Z.TXT", "X.TXT"}));
   EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
 }
 

@@ -249,6 +249,23 @@ EntryOutcome restore_entry(const PathText& directory, const char* dest_dir, cons
 
 bool walk_stopped() { return cancelFlag != 0 || out_of_space != 0; }
 
+// Whether one directory search can serve both the files of a level and its
+// subdirectories: every name is asked for, and the target lies outside the
+// level's directory, so that what the level restores cannot add to what the
+// search found.
+bool one_search_serves(const PathText& directory, const char* pattern, const char* dest) {
+  if (std::strcmp(pattern, "*.*") != 0) return false;
+  std::size_t length = directory.length();
+  for (std::size_t i = 0; i < length; ++i) {
+    char a = directory.chars[i];
+    char b = dest[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return true;  // dest ends first (its NUL differs) or leaves the directory
+  }
+  return false;
+}
+
 }  // namespace
 
 int restore_tree(const char* source_pattern, const char* dest_dir, int include_subdirs, const char* pattern,
@@ -264,11 +281,20 @@ int restore_tree(const char* source_pattern, const char* dest_dir, int include_s
   bool reread = false;
   TargetStamps targets;
   targets.read(dest.c_str());
+  // Where one search serves the level, the subdirectories it meets are kept
+  // for after the files, in the order found, as a second search would find them.
+  bool one_search = include_subdirs && one_search_serves(directory, pattern, dest.c_str());
+  std::vector<dos::find_t> subdirectories;
+  unsigned mask = one_search ? FILE_MASK | dos::_A_SUBDIR : FILE_MASK;
   dos::find_t entry;
-  for (unsigned found = dos::_dos_findfirst(source_pattern, FILE_MASK, &entry); found == 0 && !walk_stopped();
+  for (unsigned found = dos::_dos_findfirst(source_pattern, mask, &entry); found == 0 && !walk_stopped();
        found = dos::_dos_findnext(&entry)) {
     pump_messages();
     if (walk_stopped()) break;
+    if (entry.attrib & dos::_A_SUBDIR) {
+      if (entry.name[0] != '.') subdirectories.push_back(entry);
+      continue;
+    }
     EntryOutcome outcome = restore_entry(directory, dest.c_str(), entry, reread, targets, count);
     if (outcome == EntryOutcome::again) {
       reread = true;
@@ -278,22 +304,34 @@ int restore_tree(const char* source_pattern, const char* dest_dir, int include_s
   }
 
   if (!include_subdirs || walk_stopped()) return count;
+  // A level below: false when the walk stops.
+  auto descend = [&](const dos::find_t& below_entry) {
+    pump_messages();
+    if (walk_stopped()) return false;
+    if ((below_entry.attrib & dos::_A_SUBDIR) == 0 || below_entry.name[0] == '.') return true;
+    PathText below = directory;
+    PathText below_dest = dest;
+    // A level whose paths would not fit is not entered.
+    if (!below.append(below_entry.name) || !below.append('\\') || !below.append(pattern) ||
+        !below_dest.append(below_entry.name) || !below_dest.append('\\')) {
+      return true;
+    }
+    show_comparing(below.c_str(), below_dest.c_str());
+    count = restore_tree(below.c_str(), below_dest.c_str(), 1, pattern, count);
+    return true;
+  };
+  // After a change of diskette the search described the diskette before:
+  // the one in the drive is searched again.
+  if (one_search && !reread) {
+    for (const dos::find_t& below_entry : subdirectories)
+      if (walk_stopped() || !descend(below_entry)) break;
+    return count;
+  }
   PathText everything = directory;
   if (!everything.append("*.*")) return count;
   for (unsigned found = dos::_dos_findfirst(everything.c_str(), DIRECTORY_MASK, &entry);
        found == 0 && !walk_stopped(); found = dos::_dos_findnext(&entry)) {
-    pump_messages();
-    if (walk_stopped()) break;
-    if ((entry.attrib & dos::_A_SUBDIR) == 0 || entry.name[0] == '.') continue;
-    PathText below = directory;
-    PathText below_dest = dest;
-    // A level whose paths would not fit is not entered.
-    if (!below.append(entry.name) || !below.append('\\') || !below.append(pattern) ||
-        !below_dest.append(entry.name) || !below_dest.append('\\')) {
-      continue;
-    }
-    show_comparing(below.c_str(), below_dest.c_str());
-    count = restore_tree(below.c_str(), below_dest.c_str(), 1, pattern, count);
+    if (!descend(entry)) break;
   }
   return count;
 }
