@@ -69,9 +69,10 @@ await suite(async ({ browser }) => {
   }
 
   // What a person sees wrong in the layout of the dialog: an enabled control
-  // outside it or over another, a text that does not fit its control, and
-  // other than one default push button.
-  const layoutProblems = (selector) => current.evaluate((sel) => {
+  // outside it or over another, a text that does not fit its control, a
+  // mnemonic letter of two controls (but the letters in shared), and other
+  // than one default push button.
+  const layoutProblems = (selector, shared) => current.evaluate(([sel, shared]) => {
     const client = document.querySelector(`${sel} > .client`);
     const box = client.getBoundingClientRect();
     const kids = [...client.querySelectorAll(':scope > .child:not(.disabled)')].map((e) => {
@@ -98,10 +99,20 @@ await suite(async ({ browser }) => {
         }
       }
     }
+    const letters = {};
+    for (const k of kids) {
+      const m = /&([^&])/.exec(k.e.dataset.text || '');
+      if (m && ['push', 'check', 'radio', 'static', 'group'].includes(k.kind)) {
+        (letters[m[1].toLowerCase()] ||= []).push(k.what);
+      }
+    }
+    for (const [letter, owners] of Object.entries(letters)) {
+      if (owners.length > 1 && !shared.includes(letter)) problems.push(`mnemonic ${letter} of ${owners.join(' and ')}`);
+    }
     const defaults = kids.filter((k) => k.e.classList.contains('def')).length;
     if (defaults !== 1 && kids.some((k) => k.kind === 'push')) problems.push(`${defaults} default buttons`);
     return problems;
-  }, selector);
+  }, [selector, shared]);
 
   // Tab from the focused control round the dialog and back to it, never leaving it.
   async function tabRound(caption) {
@@ -153,7 +164,7 @@ await suite(async ({ browser }) => {
   // back to the window below. escapeStays: Escape must leave it open (a
   // question that must be answered).
   async function sweep({
-    caption, open, below, help = true, name, role = 'dialog', close, escapeStays = false, saying,
+    caption, open, below, help = true, name, role = 'dialog', close, escapeStays = false, saying, sharedLetters = [],
   }) {
     await open();
     let dialog = current.getByRole(role, { name: caption, exact: true });
@@ -164,7 +175,7 @@ await suite(async ({ browser }) => {
     await waitFor(current, (c) => document.querySelector('#screen .child.focus')?.closest('.win.top')?.dataset.text === c,
       caption);
     await shot(current, name);
-    const layout = await layoutProblems(window);
+    const layout = await layoutProblems(window, sharedLetters);
     assert(layout.length === 0, layout.join(', '));
     const bad = await badNames(dialog);
     assert(bad.length === 0, `badly named: ${bad.join(', ')}`);
@@ -211,7 +222,11 @@ await suite(async ({ browser }) => {
         await page.getByRole('menu', { name: 'Help' }).getByRole('menuitem', { name: 'About Vorlane' }).click();
       },
     },
-    { name: 'backup', caption: 'Backup Utility', below: 'Vorlane Lite', open: () => main.getByRole('button', { name: 'Backup', exact: true }).click() },
+    {
+      // D&elete and &Edit are the buttons' given captions: Alt+E goes from one to the other.
+      name: 'backup', caption: 'Backup Utility', below: 'Vorlane Lite', sharedLetters: ['e'],
+      open: () => main.getByRole('button', { name: 'Backup', exact: true }).click(),
+    },
     { name: 'restore', caption: 'Restore Utility', below: 'Vorlane Lite', open: () => main.getByRole('button', { name: 'Restore', exact: true }).click() },
     { name: 'purge', caption: 'Purge Utility', below: 'Vorlane Lite', open: () => main.getByRole('button', { name: 'Purge', exact: true }).click() },
     { name: 'move', caption: 'Move Utility', below: 'Vorlane Lite', open: () => main.getByRole('button', { name: 'Move', exact: true }).click() },
