@@ -1,11 +1,12 @@
 // The restore walk's rules on host folders and a target diskette: a file
 // larger than the whole target medium, a target that runs out of room, a
 // backup copy that is its own target, the list of the last sixteen names,
-// a read-only older target, the order of the walk, and a cancel in the
-// middle of a copy.
+// a read-only older target, the order of the walk, copies around the block
+// size, and a cancel in the middle of a copy.
 #include <gtest/gtest.h>
 
 #include "tests/compress/compress_test_util.h"
+#include "vrlite/backup/backup_state.h"
 #include "tests/restore/restore_test_util.h"
 
 namespace resttest {
@@ -117,6 +118,20 @@ TEST(RestoreEngine, FilesComeBeforeSubdirectoriesInTheirOrder) {
   put_files(m, "C:\\BACK", backup);
   ASSERT_EQ(dos::_dos_setfileattr("C:\\BACK\\HIDDEN", dos::_A_HIDDEN | dos::_A_SUBDIR), 0u);
   EXPECT_EQ(restore_and_list("C:\\BACK", "C:\\RESTORE", backup), (std::vector<std::string>{"A.TXT", "B.TXT", "H.TXT", "W.TXT", "Y.TXT", "Z.TXT", "X.TXT"}));
+  EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
+}
+
+// Plain copies of every length around the copy's block come back whole, and
+// their bytes are counted once.
+TEST(RestoreEngine, PlainCopiesAroundTheBlockSizeComeBackWhole) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  Files backup;
+  const unsigned block = COPY_BUFFER_SIZE;
+  for (unsigned size : {0u, 1u, block - 1, block, block + 1, 2 * block, 2 * block + 7})
+    backup.push_back({"\\S" + std::to_string(size) + ".BIN", noise(size, size)});
+  put_files(m, "C:\\BACK", backup);
+  EXPECT_EQ(restore_and_list("C:\\BACK", "C:\\RESTORE", backup).size(), backup.size());
   EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
 }
 

@@ -210,14 +210,16 @@ CopyOutcome copy_plain_file(const char* source, const char* target, const Backup
     discard_pending_target(temp.c_str());
     return outcome;
   };
-  // The first block is in copy_buffer already.
-  for (bool first = true;; first = false) {
+  // The first block is in copy_buffer already. A block shorter than asked
+  // for ends the file, as DOS reads do: no read is made only to get nothing.
+  for (bool first = true, at_end = false; !at_end; first = false) {
     if (!first) got = dos::_read(input, copy_buffer, COPY_BUFFER_SIZE);
     if (got == 0) break;
     if (got < 0) {
       tell_read_error(source);
       return fail(CopyOutcome::next_entry);
     }
+    at_end = got < static_cast<int>(COPY_BUFFER_SIZE);
     pump_messages();
     if (cancelFlag != 0 && confirm_cancel(target)) return fail(CopyOutcome::end_walk);
     int put = dos::_write(output, copy_buffer, static_cast<unsigned>(got));
