@@ -141,6 +141,44 @@ TEST(CompressJob, AShortReadEndsTheSourceWithoutAnotherRead) {
   }
 }
 
+// A source the caller has open is read from that handle, which the job
+// closes: the source is not opened again (one open fewer than when the job
+// opens it itself), and no handle is left behind.
+TEST(CompressJob, AHandedOverSourceIsReadFromItsHandleAndClosed) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Bytes data = dcltest::text_bytes(70000, 12);
+  put_source(m, SOURCE, data);
+  dos::detail::FaultPlan counting;
+  counting.fail_open = 1L << 40;
+  long opens[2] = {-1, -1};  // the job opening the source, the source handed over
+  bool left_open = true;
+  Bytes streams[2];
+  vrtest::RunResult r = run_job("end 0", [&] {
+    ASSERT_EQ(alloc_job_buffers(), 1);
+    // The output's directories made first, so that both runs open the same.
+    dos::_mkdir("C:\\BACKUP");
+    dos::_mkdir("C:\\BACKUP\\DATA");
+    for (int handed = 0; handed < 2; ++handed) {
+      int source = handed ? dos::_open(SOURCE, dos::_O_RDONLY | dos::_O_BINARY) : -1;
+      dos::detail::set_fault_plan(counting);
+      EXPECT_EQ(compress_file(SOURCE, OUTPUT, dos::_A_ARCH, 0, source), 1);
+      opens[handed] = dos::detail::state().faults.opens;
+      dos::detail::clear_fault_plan();
+      if (handed) left_open = dos::detail::handle_ptr(source) != nullptr;
+      EXPECT_TRUE(stream_of(m.read(OUTPUT), streams[handed]));
+    }
+    free_job_buffers();
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(opens[1], opens[0] - 1);
+  EXPECT_FALSE(left_open);
+  dcltest::Result back = dcltest::explode_bytes(streams[1]);
+  EXPECT_EQ(back.code, dcl::CMP_NO_ERROR);
+  EXPECT_TRUE(back.out == data);
+  EXPECT_TRUE(streams[1] == streams[0]);
+}
+
 TEST(CompressJob, ALongerReadOnlyDestinationIsReplacedCompletely) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();

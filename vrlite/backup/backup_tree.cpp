@@ -384,13 +384,15 @@ Next back_up_file(const Level& level, FileAtHand& file) {
   }
 
   if (level.compress) {
-    close_source(file);
     show_number(IDC_BS_SIZE, file.size);
     show_text(IDC_BS_COPIED, "0");
     show_text(IDC_BS_SOURCE, file.source.c_str());
     show_text(IDC_BS_DEST, file.dest.c_str());
+    // The job reads the source from the handle already open, and closes it.
+    const int source = file.handle;
+    file.handle = -1;
     if (compress_file(file.source.c_str(), file.dest.c_str(), file.attributes,
-                      static_cast<short>(level.purge_before_use)) == 1) {
+                      static_cast<short>(level.purge_before_use), source) == 1) {
       add_total(file.size);
       count_file(file.dest.c_str());
       mark_backed_up(file);

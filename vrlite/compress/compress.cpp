@@ -9,9 +9,13 @@
 #include "vrlite/fs/backup_disk.h"
 #include "vrlite/fs/dos_services.h"
 
-int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use) {
+int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use,
+                  int source_handle) {
   CompressionJob& job = compressionJob;
-  if (job.in_buffer == nullptr || job.out_buffer == nullptr || job.work_area == nullptr) return -1;
+  if (job.in_buffer == nullptr || job.out_buffer == nullptr || job.work_area == nullptr) {
+    if (source_handle != -1) dos::_close(source_handle);
+    return -1;
+  }
   job.mode = COMPRESSING;
   job::copy_path(job.source_path, source_path);
   job::copy_path(job.dest_path, dest_path);
@@ -25,7 +29,8 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   job.input_at_end = 0;
   job.bytes_copied = 0;
 
-  if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. (1)") != 1) return -1;
+  if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. (1)", source_handle) != 1)
+    return -1;
   // The source's stamp, from the file just opened: no second look-up by path.
   job.times.modification = job.times.access = job::open_file_stamp(job.input);
   if (dos::_write(job.output, COMPRESSED_SIGNATURE, SIGNATURE_SIZE) != static_cast<int>(SIGNATURE_SIZE)) {

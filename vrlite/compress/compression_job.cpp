@@ -170,9 +170,10 @@ void copy_path(char (&out)[80], const char* path) {
   out[sizeof out - 1] = 0;
 }
 
-int open_files(const char* source_path, const char* dest_path, unsigned attributes, const char* output_failure) {
+int open_files(const char* source_path, const char* dest_path, unsigned attributes, const char* output_failure,
+               int input) {
   CompressionJob& job = compressionJob;
-  job.input = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
+  job.input = input != -1 ? input : dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
   if (job.input == -1) {
     tell(GetFocus(), "Unable to open input file", nullptr, MB_OK);
     return -1;

@@ -93,7 +93,11 @@ void free_job_buffers();
 // the source's stamp and `attributes`. 1 on success; -1 on failure, with the
 // output gone and the reason shown, except for a full fixed disk, which only
 // sets out_of_space. The buffers of alloc_job_buffers must be held.
-int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use);
+// source_handle: the source already open for reading, at its start, which the
+// job takes over and closes (so that a caller that has just looked at it need
+// not close it for the job to open it again); -1 to open source_path.
+int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use,
+                  int source_handle = -1);
 
 // Opens a new output file for the job (truncating an existing destination when
 // compressing; a temporary file beside it when decompressing), making missing

@@ -39,8 +39,10 @@ void copy_path(char (&out)[80], const char* path);
 
 // Opens the job's input and output for a new file: 1, or -1 after telling the
 // user (output_failure is what is said when the output cannot be opened) with
-// both closed.
-int open_files(const char* source_path, const char* dest_path, unsigned attributes, const char* output_failure);
+// both closed. input: the source already open, taken over as the job's input,
+// or -1 to open source_path.
+int open_files(const char* source_path, const char* dest_path, unsigned attributes, const char* output_failure,
+               int input = -1);
 
 // Takes the job's three blocks with a work area of work_size bytes: 1, or -1
 // after the memory message (nothing is then held).
