@@ -22,7 +22,7 @@ const HelpTopic& help_on_help() {
       "Help shows one topic at a time. The program opens the topic that belongs to the dialog or command you are "
       "using.\r\n\r\n"
       "- Contents shows the list of topics of the help file.\r\n"
-      "- Close closes the help window.\r\n\r\n"
+      "- Close (or Escape) closes the help window.\r\n\r\n"
       "The help window stays open beside the program; choosing Help again shows the new topic in the same window."};
   return topic;
 }

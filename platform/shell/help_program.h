@@ -11,7 +11,7 @@ namespace shell::detail {
 
 inline constexpr const char* help_class_name = "VRHelpWClass";
 inline constexpr int help_contents_id = 101;  // "&Contents" button
-inline constexpr int help_close_id = 2;       // "&Close" button (IDCANCEL)
+inline constexpr int help_close_id = 2;       // "C&lose" button (IDCANCEL)
 
 // What the help window shows.
 struct HelpView {

@@ -1,7 +1,10 @@
 // The help window: an ordinary overlapped window of class VRHelpWClass that
 // paints the topic's title and text with DrawText, with Contents and Close
-// buttons along its top.
+// buttons along its top. It keeps the keyboard focus itself: the buttons'
+// letters (with or without Alt) press them, and Escape closes it.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 
 #include "platform/shell/help_program.h"
@@ -40,6 +43,21 @@ void paint(HWND hwnd) {
   EndPaint(hwnd, &ps);
 }
 
+// Presses the enabled button whose "&" letter is ch; false when none has it.
+bool press_letter(HWND hwnd, WPARAM ch) {
+  for (int id : {help_contents_id, help_close_id}) {
+    HWND button = GetDlgItem(hwnd, id);
+    char text[32] = {};
+    GetWindowText(button, text, sizeof text);
+    const char* amp = std::strchr(text, '&');
+    if (!amp || !IsWindowEnabled(button)) continue;
+    if (std::toupper(static_cast<unsigned char>(amp[1])) != std::toupper(static_cast<int>(ch & 0xFF))) continue;
+    SendMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(button));
+    return true;
+  }
+  return false;
+}
+
 LRESULT CALLBACK help_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
@@ -47,7 +65,7 @@ LRESULT CALLBACK help_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       CreateWindow("BUTTON", "&Contents", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, margin, margin,
                    button_w, button_h, hwnd, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(help_contents_id)),
                    instance, nullptr);
-      CreateWindow("BUTTON", "&Close", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+      CreateWindow("BUTTON", "C&lose", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                    margin * 2 + button_w, margin, button_w, button_h, hwnd,
                    reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(help_close_id)), instance, nullptr);
       return 0;
@@ -58,6 +76,13 @@ LRESULT CALLBACK help_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) DestroyWindow(hwnd);
+      return 0;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      if (press_letter(hwnd, wParam)) return 0;
+      break;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case help_close_id:
@@ -65,6 +90,7 @@ LRESULT CALLBACK help_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
           return 0;
         case help_contents_id:
           if (!state().view.path.empty()) win_help(hwnd, state().view.path.c_str(), HELP_INDEX, 0);
+          SetFocus(hwnd);  // a click leaves the focus on the button: the window takes the keys again
           return 0;
       }
       break;

@@ -114,6 +114,35 @@ TEST(ShellHelpProgram, TopicsIndexReuseAndClose) {
   EXPECT_EQ(results, (std::vector<BOOL>{TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE}));
 }
 
+// The keyboard alone: the buttons' letters with or without Alt, Escape to
+// close, also after a click has put the focus on a button.
+TEST(ShellHelpProgram, TheKeyboardPressesTheButtonsAndEscapeCloses) {
+  vrtest::TestMachine machine;
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  results.clear();
+  vrtest::RunResult r = vrtest::run_program(program, R"(
+    menu 1
+    window "Test Help"
+    key alt+c
+    expect-painted "The topics of this file."
+    key escape
+    call no_help_window
+    menu 1
+    window "Test Help"
+    click "Contents"
+    expect-painted "The topics of this file."
+    key escape
+    call no_help_window
+    menu 1
+    window "Test Help"
+    key l
+    call no_help_window
+    menu 7
+    end 0
+  )", counting_hooks());
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+}
+
 TEST(ShellHelpProgram, MissingTopicOrFileIsToldAndFails) {
   vrtest::TestMachine machine;
   ASSERT_TRUE(machine.ok()) << machine.error();

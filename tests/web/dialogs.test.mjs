@@ -136,7 +136,7 @@ await suite(async ({ browser }) => {
   }
 
   // Help of the dialog: a topic of vrlite.hlp (no "does not exist" box), whole on the
-  // screen; its Close gives the dialog its focus back.
+  // screen; Escape closes it and gives the dialog its focus back.
   async function helpOf(dialog, caption) {
     await dialog.getByRole('button', { name: 'Help', exact: true }).click();
     const help = page.getByRole('region', { name: 'Vorlane Lite Help' });
@@ -148,7 +148,7 @@ await suite(async ({ browser }) => {
     const box = await help.boundingBox();
     assert(box.x >= screen.x - 1 && box.y >= screen.y - 1 && box.x + box.width <= screen.x + screen.width + 1 &&
       box.y + box.height <= screen.y + screen.height + 1, `the help window is off the screen: ${JSON.stringify(box)}`);
-    await help.getByRole('button', { name: 'Close' }).click();
+    await page.keyboard.press('Escape');
     await help.waitFor({ state: 'detached', timeout: 10000 });
     await waitFor(page, (c) => document.querySelector('#screen .child.focus')?.closest('.win.top')?.dataset.text === c,
       caption);
