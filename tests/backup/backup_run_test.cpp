@@ -213,6 +213,46 @@ TEST(BackupRun, CompressOntoAFixedDiskSwitchesSplitFilesOffWithoutAWord) {
   EXPECT_NE(stamp_line(m), "");
 }
 
+// Each copy, plain or compressed, ends with its source's attributes, whether
+// it was made anew (in a directory that was there or one the run made) or
+// written over an older copy whose attributes were others.
+void copies_take_the_sources_attributes(bool compress) {
+  SCOPED_TRACE(compress ? "compressed" : "plain");
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  struct Case {
+    const char* path;
+    unsigned attributes;
+    int older_copy;  // attributes of a copy already at the destination, or -1
+  };
+  const std::vector<Case> cases = {
+      {"\\DATA\\OLD.TXT", dos::_A_ARCH, dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH},
+      {"\\DATA\\NEW.TXT", dos::_A_ARCH, -1},
+      {"\\DATA\\HID.TXT", dos::_A_ARCH | dos::_A_HIDDEN, -1},
+      {"\\DATA\\SUB\\DEEP.TXT", dos::_A_ARCH, -1},  // the run makes its directory at the destination
+  };
+  for (const Case& c : cases) {
+    put("C:" + std::string(c.path), std::string("some words of ") + c.path, c.attributes);
+    if (c.older_copy >= 0) put("C:\\BACK" + std::string(c.path), "older", static_cast<unsigned>(c.older_copy));
+  }
+  settings(m, "C:\\BACK", {"C:\\DATA"});
+  vrtest::RunResult r = run(start_backup(compress ? "check 1220 on\ncheck 373 on\n" : "check 1220 on\n") +
+                            "window \"Backup Completed\"\nexpect 411 \"4\"\nclick 20\nwindow \"Backup Utility\"\n");
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string copy = "C:\\BACK" + std::string(c.path);
+    EXPECT_EQ(attributes_of(copy), c.attributes);
+    dcltest::Bytes stream;
+    EXPECT_EQ(static_cast<bool>(jobtest::stream_of(read_dos(copy), stream)), compress);
+  }
+}
+
+TEST(BackupRun, ACopyTakesItsSourcesAttributesNewOrOverAnOlderCopy) {
+  copies_take_the_sources_attributes(false);
+  copies_take_the_sources_attributes(true);
+}
+
 TEST(BackupRun, ARunCancelledAtAnyPointRecordsNoStampAndSaysBackupAborted) {
   struct Case {
     const char* name;

@@ -55,6 +55,7 @@ struct FileAtHand {
   int handle = -1;      // the open source
   std::uint32_t size = 0;
   unsigned date = 0, time = 0;
+  bool dest_missing = false;  // the destination is known not to be there: its copy is made anew
   std::uint32_t free = 0;  // free bytes of the destination drive
 };
 
@@ -266,8 +267,9 @@ Next copy_file_plain(const Level& level, FileAtHand& file, std::uint32_t dest_si
       box(GetFocus(), nullptr, MB_OK | MB_TASKMODAL);
     }
     mark_backed_up(file);
-    // A file made anew has the archive bit and nothing else already.
-    if (file.attributes != dos::_A_ARCH) set_attributes(file.dest.c_str(), file.attributes);
+    // A file made anew has the archive bit and nothing else already; one
+    // written over keeps what it had until it is told.
+    if (!file.dest_missing || file.attributes != dos::_A_ARCH) set_attributes(file.dest.c_str(), file.attributes);
   }
   return Next::entry;
 }
@@ -371,6 +373,10 @@ Next back_up_file(const Level& level, FileAtHand& file) {
   dos::stat_t dest_stat{};
   bool dest_exists = !level.fresh_destination && dos::_stat(file.dest.c_str(), &dest_stat) == 0;
   if (dest_exists) dest_size = dest_stat.size;
+  // Known not to be there, not merely unreadable.
+  file.dest_missing = level.fresh_destination;
+  if (!level.fresh_destination && !dest_exists)
+    file.dest_missing = dos::_doserrno == dos::ERROR_FILE_NOT_FOUND || dos::_doserrno == dos::ERROR_PATH_NOT_FOUND;
 
   if (find_split_entry(file.source.c_str(), 0) != 0 && dest_exists &&
       stamp_not_older(dest_stat.date, dest_stat.time, file.date, file.time)) {
@@ -392,7 +398,7 @@ Next back_up_file(const Level& level, FileAtHand& file) {
     const int source = file.handle;
     file.handle = -1;
     if (compress_file(file.source.c_str(), file.dest.c_str(), file.attributes,
-                      static_cast<short>(level.purge_before_use), source) == 1) {
+                      static_cast<short>(level.purge_before_use), source, file.dest_missing) == 1) {
       add_total(file.size);
       count_file(file.dest.c_str());
       mark_backed_up(file);

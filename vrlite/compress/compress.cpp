@@ -10,7 +10,7 @@
 #include "vrlite/fs/dos_services.h"
 
 int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use,
-                  int source_handle) {
+                  int source_handle, bool output_is_new) {
   CompressionJob& job = compressionJob;
   if (job.in_buffer == nullptr || job.out_buffer == nullptr || job.work_area == nullptr) {
     if (source_handle != -1) dos::_close(source_handle);
@@ -57,6 +57,8 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
     job::delete_file(job.dest_path);
     return -1;
   }
-  set_attributes(job.dest_path, job.attributes);
+  // A file made anew has the archive bit and nothing else already; the last
+  // fragment of a cut file lies on another diskette, where it may have been.
+  if (job.was_split || !output_is_new || job.attributes != dos::_A_ARCH) set_attributes(job.dest_path, job.attributes);
   return 1;
 }

@@ -96,8 +96,11 @@ void free_job_buffers();
 // source_handle: the source already open for reading, at its start, which the
 // job takes over and closes (so that a caller that has just looked at it need
 // not close it for the job to open it again); -1 to open source_path.
+// output_is_new: the caller knows that dest_path is not there, so that the
+// output is made with the archive bit alone and is not given `attributes`
+// again by path when they are just that.
 int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use,
-                  int source_handle = -1);
+                  int source_handle = -1, bool output_is_new = false);
 
 // Opens a new output file for the job (truncating an existing destination when
 // compressing; a temporary file beside it when decompressing), making missing
