@@ -115,7 +115,8 @@ await suite(async ({ browser }) => {
   }, [selector, shared]);
 
   // Tab from the focused control round the dialog and back to it, never leaving it.
-  async function tabRound(caption) {
+  // With one control (settle: how long to wait for the focus to move) the focus stays on it.
+  async function tabRound(caption, settle = 2000) {
     const start = await focused();
     assert(start.startsWith(`${caption}/`), `the focus is not in ${caption}: ${start}`);
     const seen = [start];
@@ -126,7 +127,7 @@ await suite(async ({ browser }) => {
       await waitFor(current, (b) => {
         const f = document.querySelector('#screen .child.focus');
         return f && `${f.closest('.win.top').dataset.text}/${f.dataset.id}` !== b;
-      }, before, 2000).catch(() => {});
+      }, before, settle).catch(() => {});
       const now = await focused();
       assert(now.startsWith(`${caption}/`), `Tab left ${caption} for ${now} after ${seen.join(' ')}`);
       if (now === start) return seen;
@@ -179,8 +180,8 @@ await suite(async ({ browser }) => {
     assert(layout.length === 0, layout.join(', '));
     const bad = await badNames(dialog);
     assert(bad.length === 0, `badly named: ${bad.join(', ')}`);
-    const round = await tabRound(caption);
     const controls = await dialog.locator(CONTROLS.map((r) => `.child[role="${r}"]:not(.disabled)`).join(', ')).count();
+    const round = await tabRound(caption, controls > 1 ? 2000 : 300);
     assert(round.length >= Math.min(2, controls), `Tab reached only ${round.join(' ')} of ${controls} controls`);
     const violations = await seriousViolations();
     assert(violations.length === 0, violations.join('\n'));
