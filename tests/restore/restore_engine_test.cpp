@@ -1,12 +1,13 @@
 // The restore walk's rules on host folders and a target diskette: a file
 // larger than the whole target medium, a target that runs out of room, a
 // backup copy that is its own target, the list of the last sixteen names,
-// a read-only older target, the order of the walk, copies around the block
-// size, and a cancel in the middle of a copy.
+// a read-only older target, the order of the walk, plain and compressed
+// copies around the block sizes, and a cancel in the middle of a copy.
 #include <gtest/gtest.h>
 
 #include "tests/compress/compress_test_util.h"
 #include "vrlite/backup/backup_state.h"
+#include "vrlite/compress/compression_job.h"
 #include "tests/restore/restore_test_util.h"
 
 namespace resttest {
@@ -131,6 +132,31 @@ TEST(RestoreEngine, PlainCopiesAroundTheBlockSizeComeBackWhole) {
   for (unsigned size : {0u, 1u, block - 1, block, block + 1, 2 * block, 2 * block + 7})
     backup.push_back({"\\S" + std::to_string(size) + ".BIN", noise(size, size)});
   put_files(m, "C:\\BACK", backup);
+  EXPECT_EQ(restore_and_list("C:\\BACK", "C:\\RESTORE", backup).size(), backup.size());
+  EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
+}
+
+// Compressed copies whose stored length lies around the job's input buffer
+// and the block that tells them from plain copies come back whole.
+TEST(RestoreEngine, CompressedCopiesAroundTheBlockSizesComeBackWhole) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  Files backup, stored;
+  for (unsigned boundary : {JOB_BUFFER_SIZE + unsigned{SIGNATURE_SIZE}, COPY_BUFFER_SIZE}) {
+    // The smallest noise whose compressed file reaches the boundary, and its neighbours.
+    unsigned low = 0, high = boundary;
+    while (low < high) {
+      unsigned mid = (low + high) / 2;
+      if (compressed(noise(mid, mid)).size() < boundary) low = mid + 1; else high = mid;
+    }
+    for (unsigned size : {low - 1, low, low + 1}) {
+      File f{"\\N" + std::to_string(size) + ".BIN", noise(size, size)};
+      backup.push_back(f);
+      f.bytes = compressed(f.bytes);
+      stored.push_back(f);
+    }
+  }
+  put_files(m, "C:\\BACK", stored);
   EXPECT_EQ(restore_and_list("C:\\BACK", "C:\\RESTORE", backup).size(), backup.size());
   EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
 }

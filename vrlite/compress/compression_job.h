@@ -137,10 +137,12 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
 
 // decompress_file of a compressed file that is not in the split table, from
 // `input`, the handle the caller opened on source_path (the job owns it from
-// now on, and closes it in every case). 0, or -1 when the job could not
-// start; `aborted` as for decompress_file. The diskette in the drive is not
-// looked at afterwards: a whole file never asks for another one.
-int decompress_whole_file(int input, const char* source_path, const char* dest_path, unsigned attributes);
+// now on, and closes it in every case), whose first `first_length` bytes the
+// caller has read into `first` already (signature included). 0, or -1 when
+// the job could not start; `aborted` as for decompress_file. The diskette in
+// the drive is not looked at afterwards: a whole file never asks for another one.
+int decompress_whole_file(int input, const char* first, unsigned first_length, const char* source_path,
+                          const char* dest_path, unsigned attributes);
 
 // What open_next_fragment did.
 inline constexpr int FRAGMENT_STOP = 0;      // no further fragment, or a failure already dealt with

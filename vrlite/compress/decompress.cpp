@@ -89,8 +89,10 @@ constexpr const char* OUTPUT_FAILURE = "Unable to open output file. ";
 
 // The decompression of the job's open input into its open output (under its
 // temporary name), then into the target's place: 0, or -1 when it could not
-// start (no memory: both are closed and nothing is left behind).
-int run_decompression(unsigned attributes) {
+// start (no memory: both are closed and nothing is left behind). `first`
+// holds the first `first_length` bytes of the file when the caller has read
+// them already (signature included): the stream starts from them.
+int run_decompression(unsigned attributes, const char* first = nullptr, unsigned first_length = 0) {
   CompressionJob& job = compressionJob;
   // The stamp of the first fragment, asked of the open file.
   job.times.modification = job.times.access = job::open_file_stamp(job.input);
@@ -101,7 +103,14 @@ int run_decompression(unsigned attributes) {
   }
 
   job.out_position = 0;
-  dos::_lseek(job.input, SIGNATURE_SIZE, 0);
+  unsigned preloaded = first_length > SIGNATURE_SIZE ? first_length - SIGNATURE_SIZE : 0;
+  if (preloaded > JOB_BUFFER_SIZE) preloaded = JOB_BUFFER_SIZE;
+  if (preloaded != 0) {
+    std::memcpy(job.in_buffer, first + SIGNATURE_SIZE, preloaded);
+    job.in_remaining = static_cast<std::uint16_t>(preloaded);
+    job.in_position = 0;
+  }
+  dos::_lseek(job.input, static_cast<long>(SIGNATURE_SIZE + preloaded), 0);
   unsigned result = dcl::explode(read_callback, write_callback, job.work_area, nullptr);
   if (!job.aborted && result != dcl::CMP_NO_ERROR) {
     // Damaged, or ended before its end marker: what came out is not the file.
@@ -139,7 +148,8 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
   return read_disk_number(job::drive_letter(source_path));
 }
 
-int decompress_whole_file(int input, const char* source_path, const char* dest_path, unsigned attributes) {
+int decompress_whole_file(int input, const char* first, unsigned first_length, const char* source_path,
+                          const char* dest_path, unsigned attributes) {
   CompressionJob& job = compressionJob;
   begin_decompression(source_path, dest_path, 0, 0, nullptr, nullptr, nullptr, nullptr);
   job.input = input;
@@ -149,7 +159,7 @@ int decompress_whole_file(int input, const char* source_path, const char* dest_p
     job::tell(GetFocus(), OUTPUT_FAILURE, nullptr, MB_OK);
     return -1;
   }
-  return run_decompression(attributes);
+  return run_decompression(attributes, first, first_length);
 }
 
 int open_next_fragment(const char* source_path, const char* dest_path, short index, short first_disk,
