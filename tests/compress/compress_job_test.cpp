@@ -143,7 +143,8 @@ TEST(CompressJob, AShortReadEndsTheSourceWithoutAnotherRead) {
 
 // A source the caller has open is read from that handle, which the job
 // closes: the source is not opened again (one open fewer than when the job
-// opens it itself), and no handle is left behind.
+// opens it itself), no handle is left behind, and the copy is the same, with
+// the source's stamp.
 TEST(CompressJob, AHandedOverSourceIsReadFromItsHandleAndClosed) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();
@@ -154,6 +155,7 @@ TEST(CompressJob, AHandedOverSourceIsReadFromItsHandleAndClosed) {
   long opens[2] = {-1, -1};  // the job opening the source, the source handed over
   bool left_open = true;
   Bytes streams[2];
+  FileFacts copies[2];
   vrtest::RunResult r = run_job("end 0", [&] {
     ASSERT_EQ(alloc_job_buffers(), 1);
     // The output's directories made first, so that both runs open the same.
@@ -161,12 +163,16 @@ TEST(CompressJob, AHandedOverSourceIsReadFromItsHandleAndClosed) {
     dos::_mkdir("C:\\BACKUP\\DATA");
     for (int handed = 0; handed < 2; ++handed) {
       int source = handed ? dos::_open(SOURCE, dos::_O_RDONLY | dos::_O_BINARY) : -1;
+      unsigned date = 0, time = 0;
+      if (handed) dos::_dos_getftime(source, &date, &time);
+      const OpenSource open{source, date << 16 | time, false};
       dos::detail::set_fault_plan(counting);
-      EXPECT_EQ(compress_file(SOURCE, OUTPUT, dos::_A_ARCH, 0, source), 1);
+      EXPECT_EQ(compress_file(SOURCE, OUTPUT, dos::_A_ARCH, 0, handed ? &open : nullptr), 1);
       opens[handed] = dos::detail::state().faults.opens;
       dos::detail::clear_fault_plan();
       if (handed) left_open = dos::detail::handle_ptr(source) != nullptr;
       EXPECT_TRUE(stream_of(m.read(OUTPUT), streams[handed]));
+      copies[handed] = facts(OUTPUT);
     }
     free_job_buffers();
   });
@@ -177,6 +183,10 @@ TEST(CompressJob, AHandedOverSourceIsReadFromItsHandleAndClosed) {
   EXPECT_EQ(back.code, dcl::CMP_NO_ERROR);
   EXPECT_TRUE(back.out == data);
   EXPECT_TRUE(streams[1] == streams[0]);
+  for (const FileFacts& f : copies) {
+    EXPECT_EQ(f.date, SOURCE_DATE);
+    EXPECT_EQ(f.time, SOURCE_TIME);
+  }
 }
 
 TEST(CompressJob, ALongerReadOnlyDestinationIsReplacedCompletely) {

@@ -395,10 +395,10 @@ Next back_up_file(const Level& level, FileAtHand& file) {
     show_text(IDC_BS_SOURCE, file.source.c_str());
     show_text(IDC_BS_DEST, file.dest.c_str());
     // The job reads the source from the handle already open, and closes it.
-    const int source = file.handle;
+    const OpenSource source{file.handle, static_cast<std::uint32_t>(file.date) << 16 | file.time, file.dest_missing};
     file.handle = -1;
     if (compress_file(file.source.c_str(), file.dest.c_str(), file.attributes,
-                      static_cast<short>(level.purge_before_use), source, file.dest_missing) == 1) {
+                      static_cast<short>(level.purge_before_use), &source) == 1) {
       add_total(file.size);
       count_file(file.dest.c_str());
       mark_backed_up(file);

@@ -10,10 +10,10 @@
 #include "vrlite/fs/dos_services.h"
 
 int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use,
-                  int source_handle, bool output_is_new) {
+                  const OpenSource* open) {
   CompressionJob& job = compressionJob;
   if (job.in_buffer == nullptr || job.out_buffer == nullptr || job.work_area == nullptr) {
-    if (source_handle != -1) dos::_close(source_handle);
+    if (open != nullptr) dos::_close(open->handle);
     return -1;
   }
   job.mode = COMPRESSING;
@@ -29,10 +29,11 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   job.input_at_end = 0;
   job.bytes_copied = 0;
 
-  if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. (1)", source_handle) != 1)
+  if (job::open_files(source_path, dest_path, attributes, "Unable to open output file. (1)",
+                      open != nullptr ? open->handle : -1) != 1)
     return -1;
-  // The source's stamp, from the file just opened: no second look-up by path.
-  job.times.modification = job.times.access = job::open_file_stamp(job.input);
+  // The source's stamp, from the file open: no second look-up by path.
+  job.times.modification = job.times.access = open != nullptr ? open->stamp : job::open_file_stamp(job.input);
   if (dos::_write(job.output, COMPRESSED_SIGNATURE, SIGNATURE_SIZE) != static_cast<int>(SIGNATURE_SIZE)) {
     // Nothing of this file may stay behind, not even the start of a signature.
     job::close_files();
@@ -59,6 +60,7 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   }
   // A file made anew has the archive bit and nothing else already; the last
   // fragment of a cut file lies on another diskette, where it may have been.
-  if (job.was_split || !output_is_new || job.attributes != dos::_A_ARCH) set_attributes(job.dest_path, job.attributes);
+  const bool made_anew = open != nullptr && open->output_is_new;
+  if (job.was_split || !made_anew || job.attributes != dos::_A_ARCH) set_attributes(job.dest_path, job.attributes);
   return 1;
 }

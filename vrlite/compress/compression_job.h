@@ -93,14 +93,15 @@ void free_job_buffers();
 // the source's stamp and `attributes`. 1 on success; -1 on failure, with the
 // output gone and the reason shown, except for a full fixed disk, which only
 // sets out_of_space. The buffers of alloc_job_buffers must be held.
-// source_handle: the source already open for reading, at its start, which the
-// job takes over and closes (so that a caller that has just looked at it need
-// not close it for the job to open it again); -1 to open source_path.
-// output_is_new: the caller knows that dest_path is not there, so that the
-// output is made with the archive bit alone and is not given `attributes`
-// again by path when they are just that.
+// `open`, when given, is the source as a caller that has just looked at it has
+// it, so that the job need not open it again nor look it up.
+struct OpenSource {
+  int handle;            // open for reading, at its start; the job takes it over and closes it
+  std::uint32_t stamp;   // its last-write stamp, date << 16 | time
+  bool output_is_new;    // dest_path is known not to be there: the output is made with the archive bit alone
+};
 int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use,
-                  int source_handle = -1, bool output_is_new = false);
+                  const OpenSource* open = nullptr);
 
 // Opens a new output file for the job (truncating an existing destination when
 // compressing; a temporary file beside it when decompressing), making missing
