@@ -393,18 +393,32 @@ TEST(WebSnapshot, AFieldIsNamedByItsLabelNotByWhatItHolds) {
   EXPECT_EQ(w[3]["name"], "Letter:") << "the text before it, not its own";
 }
 
+// Appends a window of a test's tree (handles numbered in order); its handle.
+HWND add_window(std::vector<win::frontend::WindowInfo>& tree, const char* cls, DWORD style, const char* text,
+                HWND parent) {
+  win::frontend::WindowInfo w;
+  w.hwnd = handle_from_number(0x300 + 4 * tree.size());
+  w.parent = parent;
+  w.class_name = cls;
+  w.style = style;
+  w.text = text;
+  tree.push_back(w);
+  return w.hwnd;
+}
+
+// The snapshot of a tree made for a test: client areas as the windows' rectangles, no pictures.
+nlohmann::json plain_snapshot(const std::vector<win::frontend::WindowInfo>& tree) {
+  return nlohmann::json::parse(snapshot_json(tree, ScreenFacts{},
+                                             [](const win::frontend::WindowInfo& w) { return w.rect; },
+                                             [](const win::res::Image*) { return std::string(); }));
+}
+
 // A row of date fields and a path field filled in by the button before it,
 // as the utilities lay them out.
 TEST(WebSnapshot, AFieldIsNamedByItsButtonOrGroupPassingOverSeparators) {
   std::vector<win::frontend::WindowInfo> tree;
   auto add = [&](const char* cls, DWORD style, const char* text) {
-    win::frontend::WindowInfo w;
-    w.hwnd = handle_from_number(0x300 + 4 * tree.size());
-    w.parent = tree.empty() ? nullptr : tree[0].hwnd;
-    w.class_name = cls;
-    w.style = style;
-    w.text = text;
-    tree.push_back(w);
+    add_window(tree, cls, style, text, tree.empty() ? nullptr : tree[0].hwnd);
   };
   add("#32770", 0, "Backup Utility");
   add("BUTTON", 0, "&Destination");       // 1
@@ -419,15 +433,34 @@ TEST(WebSnapshot, AFieldIsNamedByItsButtonOrGroupPassingOverSeparators) {
   add("BUTTON", 0, "&Help");               // 10
   add("STATIC", 1, ":");                   // 11
   add("EDIT", 0, "59");                    // 12: a separator between: not the button's
-  auto j = nlohmann::json::parse(snapshot_json(tree, ScreenFacts{},
-                                               [](const win::frontend::WindowInfo& w) { return w.rect; },
-                                               [](const win::res::Image*) { return std::string(); }));
+  auto j = plain_snapshot(tree);
   const auto& w = j["windows"];
   EXPECT_EQ(w[2]["name"], "Destination");
   EXPECT_EQ(w[5]["name"], "Files Newer Than");
   EXPECT_EQ(w[7]["name"], "Files Newer Than");
   EXPECT_EQ(w[9]["name"], "Field 0");
   EXPECT_EQ(w[12]["name"], "Field 0");
+}
+
+// A message box's icon is read as the kind of message; a dialog's icon is
+// decoration, not its resource name.
+TEST(WebSnapshot, AMessageBoxIconIsNamedByItsKindAndADialogIconIsDecoration) {
+  std::vector<win::frontend::WindowInfo> tree;
+  auto add = [&](const char* cls, DWORD style, const char* text, HWND parent) {
+    return add_window(tree, cls, style, text, parent);
+  };
+  HWND box = add("#32770", 0, "Warning", nullptr);
+  tree.back().is_message_box = true;
+  tree.back().icon = 0x20;  // MB_ICONQUESTION
+  add("STATIC", 3, "", box);
+  HWND about = add("#32770", 0, "About", nullptr);
+  add("STATIC", 3, "ICON1", about);
+  auto j = plain_snapshot(tree);
+  const auto& w = j["windows"];
+  EXPECT_EQ(w[1]["role"], "img");
+  EXPECT_EQ(w[1]["name"], "Question");
+  EXPECT_EQ(w[3]["role"], "presentation");
+  EXPECT_EQ(w[3]["name"], "");
 }
 
 }  // namespace

@@ -56,13 +56,13 @@ await suite(async ({ browser }) => {
       .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
   }
 
-  // Every control of the dialog is named by a word, not by its id or a separator.
+  // Every control and picture of the dialog is named by a word, not by its id or a separator.
   async function badNames(dialog) {
     const bad = [];
-    for (const role of CONTROLS) {
+    for (const role of [...CONTROLS, 'img']) {
       for (const control of await dialog.getByRole(role).all()) {
         const name = (await control.getAttribute('aria-label')) || (await control.textContent()) || '';
-        if (!/[A-Za-z]/.test(name) || /^(Field|Button) \d+$/.test(name)) bad.push(`${role} "${name}"`);
+        if (!/[A-Za-z]/.test(name) || /^(Field|Button|Picture) \d+$/.test(name)) bad.push(`${role} "${name}"`);
       }
     }
     return bad;
@@ -351,6 +351,8 @@ await suite(async ({ browser }) => {
 
   await check('the password dialog of a network path, and its error', async () => {
     const purge = topWindow('Purge Utility');
+    // Still open after the purge above, unless that failed.
+    if (await page.locator(purge).count() === 0) await main.getByRole('button', { name: 'Purge', exact: true }).click();
     await typeInto(page, purge, 910, '\\\\server\\data');
     await sweep({
       name: 'password', caption: 'Vorlane Setup', help: false, escapeStays: true,

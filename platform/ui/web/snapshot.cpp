@@ -118,6 +118,17 @@ std::string field_label(const win::frontend::WindowInfo& w, const std::vector<wi
   return "";
 }
 
+// What a message box's icon tells (its MB_ICON* value), as read aloud.
+std::string message_icon_name(unsigned icon) {
+  switch (icon & 0xF0) {
+    case 0x10: return "Stop";
+    case 0x20: return "Question";
+    case 0x30: return "Warning";
+    case 0x40: return "Information";
+    default: return "";
+  }
+}
+
 // What a window is, as the page draws it and as assistive tools hear it:
 // kind (how to draw), role (ARIA), name and states as plain fields.
 void describe(const win::frontend::WindowInfo& w, const std::vector<win::frontend::WindowInfo>& tree, json& j) {
@@ -173,8 +184,14 @@ void describe(const win::frontend::WindowInfo& w, const std::vector<win::fronten
     if ((w.style & edit_password) != 0) j["password"] = true;
   } else if (cls == "STATIC") {
     if (type == 3) {
+      // A message box's icon says what kind of message it is; a dialog's
+      // icon only decorates it (its text is a resource name such as "ICON1").
       kind = "icon";
-      role = "img";
+      const win::frontend::WindowInfo* box = nullptr;
+      for (const auto& other : tree)
+        if (other.hwnd == w.parent && other.is_message_box) box = &other;
+      name = box ? message_icon_name(box->icon) : "";
+      role = name.empty() ? "presentation" : "img";
     } else if (type >= 4 && type <= 9) {
       kind = type <= 6 ? "fill" : "frame";
       role = "presentation";
