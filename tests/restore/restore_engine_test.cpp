@@ -8,6 +8,7 @@
 #include "tests/compress/compress_test_util.h"
 #include "vrlite/backup/backup_state.h"
 #include "vrlite/compress/compression_job.h"
+#include "vrlite/resources/vrlite_ids.h"
 #include "tests/restore/restore_test_util.h"
 
 namespace resttest {
@@ -159,6 +160,39 @@ TEST(RestoreEngine, CompressedCopiesAroundTheBlockSizesComeBackWhole) {
   put_files(m, "C:\\BACK", stored);
   EXPECT_EQ(restore_and_list("C:\\BACK", "C:\\RESTORE", backup).size(), backup.size());
   EXPECT_TRUE(holds_exactly("C:\\RESTORE", backup));
+}
+
+// The status window names the paths of the file at hand, in a second run of
+// the dialog as in the first (its window is new, the paths the same).
+TEST(RestoreEngine, EachRunsStatusWindowShowsThePaths) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_files(m, "C:\\BACK", {{"\\A.TXT", "a"}});
+  std::vector<std::string> shown;
+  ui::script::Options options;
+  options.hooks["paths"] = [&shown](ui::script::HookContext&) {
+    char text[128];
+    for (int control : {IDC_RS_PATH, IDC_RS_OTHER_PATH}) {
+      GetDlgItemText(statusWindow, control, text, sizeof text);
+      shown.push_back(text);
+    }
+    return true;
+  };
+  const char* const run = R"(
+    msgbox "Please insert the next disk"
+    click "Cancel"
+    window "Restore Complete"
+    call paths
+  )";
+  vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK", "C:\\RESTORE") + run +
+                                   completed("Restore Complete", 1, 1) + "  window \"Restore Utility\"\n" +
+                                   "  click \"Start\"\n" + run + completed("Restore Complete", 0, 0) + CLOSE_RESTORE,
+                                   options);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  const std::vector<std::string> paths = {"C:\\BACK\\A.TXT", "C:\\RESTORE\\A.TXT"};
+  std::vector<std::string> twice = paths;
+  twice.insert(twice.end(), paths.begin(), paths.end());
+  EXPECT_EQ(shown, twice);
 }
 
 TEST(RestoreEngine, CancelInTheMiddleOfACopyAsksAndKeepsTheOlderTarget) {

@@ -202,8 +202,7 @@ CopyOutcome copy_plain_file(const char* source, const char* target, const Backup
 
   show_restoring(source, target);
   show_number(IDC_RS_SIZE, copy.size);
-  std::uint32_t copied = 0;
-  show_number(IDC_RS_BYTES, copied);
+  std::uint32_t copied = 0;  // the bytes field shows 0 already (restore_whole_file)
   auto fail = [&](CopyOutcome outcome) {
     dos::_close(input);
     dos::_close(output);

@@ -20,7 +20,7 @@ void show_number(int control, std::uint32_t value);
 // target, or "Restoring" source "As" target.
 void show_comparing(const char* source, const char* target);
 void show_restoring(const char* source, const char* target);
-// A new status window shows its template's labels.
+// A new status window shows its template's labels and no paths yet.
 void forget_status_labels();
 
 // Counts a file that has been restored completely: the pass's count, "Files

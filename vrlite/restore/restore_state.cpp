@@ -44,9 +44,16 @@ constexpr int STR_FILE_ERROR_OPENING = 100;
 constexpr int STR_SHARING_VIOLATION = 104;
 
 // The activity the status window's two labels show (0: as its template
-// has them): the labels change only when the activity does, the paths with
-// every file.
+// has them), and the two paths under them: each field changes only when
+// what it shows does (a file is compared, then restored, under the same paths).
 int labelledActivity = 0;
+PathText shownPaths[2];
+
+void show_path(int control, PathText& shown, const char* path) {
+  if (!shown.empty() && std::strcmp(shown.c_str(), path) == 0) return;
+  show(control, path);
+  if (!shown.copy(path)) shown.clear();
+}
 
 void show_activity(int activity_id, const char* first, int second_id, const char* second) {
   if (activity_id != labelledActivity) {
@@ -54,13 +61,17 @@ void show_activity(int activity_id, const char* first, int second_id, const char
     show(IDC_RS_SECOND, load_string(second_id, 0));
     labelledActivity = activity_id;
   }
-  show(IDC_RS_PATH, first);
-  show(IDC_RS_OTHER_PATH, second);
+  show_path(IDC_RS_PATH, shownPaths[0], first);
+  show_path(IDC_RS_OTHER_PATH, shownPaths[1], second);
 }
 
 }  // namespace
 
-void forget_status_labels() { labelledActivity = 0; }
+void forget_status_labels() {
+  labelledActivity = 0;
+  shownPaths[0].clear();
+  shownPaths[1].clear();
+}
 
 void show(int control, const char* text) {
   if (statusWindow != nullptr) SetDlgItemText(statusWindow, control, text);
