@@ -262,10 +262,12 @@ await suite(async ({ browser }) => {
     await page.getByRole('dialog', { name: 'Backup Utility' }).waitFor({ state: 'detached', timeout: 10000 });
   });
 
-  await check('the expanded Restore dialog: its user-defined fields named and on the Tab round', async () => {
+  await check('the Restore dialog expanded: its user-defined fields, out of the tree before, named and on the Tab round', async () => {
     await main.getByRole('button', { name: 'Restore', exact: true }).click();
     const restore = page.getByRole('dialog', { name: 'Restore Utility' });
     await restore.waitFor({ timeout: 10000 });
+    // The short form: the user-defined fields, cut off, are not there for assistive tools.
+    assert(await restore.getByRole('textbox', { name: 'Target:' }).count() === 0, 'a cut-off field is in the tree');
     await page.keyboard.press('Alt+d');
     await restore.getByRole('textbox', { name: 'Target:' }).waitFor({ timeout: 10000 });
     await waitFor(page, () => document.querySelector('#screen .child.focus')?.dataset.id === '347');

@@ -740,7 +740,13 @@ function render() {
       const parent = built.get(w.p);
       if (!parent) continue;  // inside a hidden window
       const host = parent.client || parent.e;
-      built.set(w.h, renderChild(w, host, parent.origin));
+      const child = renderChild(w, host, parent.origin);
+      built.set(w.h, child);
+      // A control its window cuts off (the short form of a dialog) is not there for assistive tools either.
+      const pc = byHandle.get(w.p).c;
+      if (pc && (w.r[0] >= pc[2] || w.r[1] >= pc[3] || w.r[2] <= pc[0] || w.r[3] <= pc[1])) {
+        child.e.setAttribute('aria-hidden', 'true');
+      }
       if (w.dropped && w.drop) dropped.push(w);
     }
   }
