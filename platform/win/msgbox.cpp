@@ -70,7 +70,9 @@ int text_lines(const std::string& text, int max_chars, int* widest) {
       *widest = std::max(*widest, len);
       return;
     }
-    // Word wrapping, as DrawText with DT_WORDBREAK.
+    // Word wrapping, as DrawText with DT_WORDBREAK; a word longer than a
+    // line (a deep path) is cut into lines of its own, so that the box stays
+    // on the screen.
     int line = 0;
     std::size_t i = 0;
     while (i < p.size()) {
@@ -83,6 +85,10 @@ int text_lines(const std::string& text, int max_chars, int* widest) {
         line = word;
       } else {
         line += (line > 0 ? 1 : 0) + word;
+      }
+      for (; line > max_chars; line -= max_chars) {
+        ++lines;
+        *widest = max_chars;
       }
       i = j + 1;
     }

@@ -3,7 +3,7 @@
 // mnemonic, a run that ends or asks), its controls found by role and named by
 // their labels, Tab going round its controls and back, its Help opening a topic
 // of vrlite.hlp that stays whole on the screen, an axe-core scan with no serious
-// or critical violation, its controls inside it, apart and their texts whole,
+// or critical violation, the dialog on the screen, its controls inside it, apart and their texts whole,
 // one default button, and Escape (or the button that answers it) closing it
 // with the focus back in the window below.
 import AxeBuilder from '@axe-core/playwright';
@@ -25,11 +25,14 @@ await suite(async ({ browser }) => {
   }
   fs.mkdirSync(path.join(machine.folder, 'c', 'DATA'));
   fs.writeFileSync(path.join(machine.folder, 'c', 'DATA', 'A.TXT'), 'a');
-  // A backup of C:\DATA into C:\BK is one click away; C:\OLD holds two old files for Purge.
+  // A backup of C:\DATA into C:\BK is one click away; a directory as deep as
+  // DOS allows (its files' paths longer than a line of a message box) holds
+  // two old files for Purge.
   fs.mkdirSync(path.join(machine.folder, 'c', 'BK'));
   fs.writeFileSync(path.join(machine.folder, 'c', 'VRLITE', 'VORLANEL.CFG'), 'C:\\BK\r\nC:\\DATA\r\n');
-  const old = path.join(machine.folder, 'c', 'OLD');
-  fs.mkdirSync(old);
+  const deep = ['OLDFILES', 'SUBDIREC', 'ANOTHERD', 'YETANOTH', 'DEEPERDI', 'EVENMORE', 'DEEPEST1'];
+  const old = path.join(machine.folder, 'c', ...deep);
+  fs.mkdirSync(old, { recursive: true });
   for (const name of ['LETTER.TXT', 'MEMO.TXT']) {
     fs.writeFileSync(path.join(old, name), name);
     fs.utimesSync(path.join(old, name), new Date(1993, 5, 1), new Date(1993, 5, 1));
@@ -176,6 +179,10 @@ await suite(async ({ browser }) => {
     await waitFor(current, (c) => document.querySelector('#screen .child.focus')?.closest('.win.top')?.dataset.text === c,
       caption);
     await shot(current, name);
+    const screen = await current.locator('#screen').boundingBox();
+    const box = await current.locator(window).boundingBox();
+    assert(box.x >= screen.x && box.y >= screen.y && box.x + box.width <= screen.x + screen.width &&
+      box.y + box.height <= screen.y + screen.height, `${caption} is off the screen: ${JSON.stringify(box)}`);
     const layout = await layoutProblems(window, sharedLetters);
     assert(layout.length === 0, layout.join(', '));
     const bad = await badNames(dialog);
@@ -324,7 +331,7 @@ await suite(async ({ browser }) => {
   await check('the questions of a purge: the fixed disk, then each file', async () => {
     await main.getByRole('button', { name: 'Purge', exact: true }).click();
     const purge = topWindow('Purge Utility');
-    await typeInto(page, purge, 910, 'c:\\old');
+    await typeInto(page, purge, 910, `c:\\${deep.join('\\')}`);
     for (const [id, text] of [[940, '01'], [950, '01'], [960, '95']]) await typeInto(page, purge, id, text);
     await sweep({
       name: 'purge-fixed-disk', caption: 'Warning', role: 'alertdialog', saying: 'is not a removable media', help: false,

@@ -86,6 +86,26 @@ TEST_F(WinMessageBox, TextCaptionIconAndDefaultButton) {
   EXPECT_EQ(win::frontend::system_icon(0), nullptr);
 }
 
+// A path longer than a line is cut into lines: the box and its buttons stay
+// on the screen, and the text has the lines it needs.
+TEST_F(WinMessageBox, ALongPathKeepsTheBoxOnTheScreen) {
+  std::string path = "C:";
+  while (path.size() < 110) path += "\\DIRECTRY";
+  const std::string text = path + " is not a removable media.\rAre you sure you want to proceed?";
+  Seen seen;
+  front.actions = {answer(&seen, IDNO)};
+  EXPECT_EQ(MessageBox(nullptr, text.c_str(), "Warning", MB_YESNO | MB_ICONEXCLAMATION), IDNO);
+  const RECT box = seen.box.rect;
+  EXPECT_GE(box.left, 0);
+  EXPECT_LE(box.right, GetSystemMetrics(SM_CXSCREEN));
+  for (auto& c : seen.children) {
+    EXPECT_LE(c.rect.right, box.right) << c.text;
+    if (c.id == 0xFFFF) {
+      EXPECT_GE(c.rect.bottom - c.rect.top, 4 * 16) << "the path's three lines and the question's";
+    }
+  }
+}
+
 TEST_F(WinMessageBox, EscapeAnswersCancelOrOkAndIsIgnoredOtherwise) {
   struct Case {
     UINT type;
