@@ -3,6 +3,7 @@
 // into the program directory, finds an earlier instance of the program on the
 // same machine and runs WinMain under the chosen front end. SIGTERM and
 // SIGINT end the program as the end of a Windows session would.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -72,6 +73,10 @@ int launch(int argc, char** argv, const machine::Program& program) {
     std::cout << detail::launch_usage(program.name);
     return 0;
   }
+  // With TZ unset the C library looks at /etc/localtime again at every local
+  // time conversion (one file stamp set or read each); named, the same zone
+  // is read once. Set before any thread starts: setenv is not thread-safe.
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
   // Before any thread starts, so that every thread leaves the signals to it.
   detail::SessionSignals signals;
   signals.start(program.name);

@@ -99,6 +99,40 @@ TEST(HostDirStamps, RoundTripSweep) {
     }
 }
 
+// In a zone with daylight saving, a stamp keeps its wall-clock time whichever
+// side of a change it falls on and whatever side the conversion runs on: the
+// hour before and after each change, and the hour that autumn repeats.
+TEST(HostDirStamps, RoundTripAcrossDaylightSaving) {
+  ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct {
+    const char* what;
+    unsigned date;
+    unsigned time;
+    std::time_t host;
+  } cases[] = {
+      {"winter", pack_date(1995, 1, 15), pack_time(12, 0, 0), utc(1995, 1, 15, 11, 0, 0)},
+      {"summer", pack_date(1995, 7, 15), pack_time(12, 0, 0), utc(1995, 7, 15, 10, 0, 0)},
+      {"last second before spring", pack_date(2024, 3, 31), pack_time(1, 59, 58), utc(2024, 3, 31, 0, 59, 58)},
+      {"first hour of summer time", pack_date(2024, 3, 31), pack_time(3, 0, 0), utc(2024, 3, 31, 1, 0, 0)},
+      {"before the repeated hour", pack_date(2024, 10, 27), pack_time(1, 59, 58), utc(2024, 10, 26, 23, 59, 58)},
+      {"after the repeated hour", pack_date(2024, 10, 27), pack_time(3, 0, 0), utc(2024, 10, 27, 2, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host_time_from_dos(c.date, c.time), c.host) << c.what;
+    std::uint16_t d = 0, t = 0;
+    dos_stamp_from_host(c.host, &d, &t);
+    EXPECT_EQ(d, c.date) << c.what;
+    EXPECT_EQ(t, c.time) << c.what;
+  }
+  // The repeated hour: either instant it may mean comes back as the same words.
+  for (unsigned minute : {0u, 30u, 58u}) {
+    std::uint16_t d = 0, t = 0;
+    dos_stamp_from_host(host_time_from_dos(pack_date(2024, 10, 27), pack_time(2, minute, 0)), &d, &t);
+    EXPECT_EQ(d, pack_date(2024, 10, 27)) << minute;
+    EXPECT_EQ(t, pack_time(2, minute, 0)) << minute;
+  }
+}
+
 TEST(HostDirStamps, OutOfRangeWordsAreBroughtIntoRange) {
   ZoneGuard zone("UTC0");
   EXPECT_EQ(host_time_from_dos((10 << 9) | (0 << 5) | 0, 0), utc(1990, 1, 1, 0, 0, 0));
