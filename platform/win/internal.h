@@ -112,7 +112,8 @@ struct Window {
   Menu* menu = nullptr;        // top-level windows
   bool destroying = false;
   bool created = false;        // WM_CREATE has been answered
-  // Painting.
+  // Painting. needs_paint changes only through set_needs_paint, which keeps
+  // the kernel's count of windows waiting for WM_PAINT.
   bool needs_paint = false;
   bool needs_erase = false;
   RECT update{};  // client coordinates, the bounding rectangle of the update region
@@ -194,6 +195,7 @@ struct Kernel {
   std::map<std::uintptr_t, std::unique_ptr<Window>> windows;
   std::uintptr_t next_handle = 0x100;
   std::vector<HWND> top_level;  // z-order, bottom first
+  std::size_t windows_to_paint = 0;  // windows whose needs_paint is set: none, and no WM_PAINT is looked for
   std::vector<std::unique_ptr<WindowClass>> classes;
   HWND active = nullptr;
   HWND focus = nullptr;
@@ -276,6 +278,7 @@ void dialog_focus_changed(HWND dialog, HWND new_focus);  // default push button 
 
 // Painting.
 void invalidate(Window& w, const RECT* client_rect, bool erase, bool children);
+void set_needs_paint(Window& w, bool on);
 Window* next_window_to_paint(HWND filter);
 void clear_picture(Window& w);
 void add_draw_op(HWND hwnd, frontend::DrawOp op);

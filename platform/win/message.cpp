@@ -330,7 +330,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (msg->message == WM_PAINT) {
     // A procedure that did not paint must not get the same WM_PAINT forever.
     if (Window* w = find_window(msg->hwnd)) {
-      w->needs_paint = false;
+      set_needs_paint(*w, false);
       w->needs_erase = false;
     }
   }

@@ -47,11 +47,11 @@ void invalidate(Window& w, const RECT* client_rect, bool erase, bool children) {
   RECT r = client_rect ? intersect(*client_rect, client) : client;
   if (!empty(r)) {
     w.update = unite(w.update, r);
-    w.needs_paint = true;
+    set_needs_paint(w, true);
     if (erase) w.needs_erase = true;
   } else if (!client_rect && empty(client)) {
     // A window without a client area still gets its WM_PAINT (owner-drawn buttons of size 0 ...).
-    w.needs_paint = true;
+    set_needs_paint(w, true);
   }
   if (children || !(w.style & WS_CLIPCHILDREN)) {
     RECT screen = client_rect_screen(w);
@@ -66,8 +66,17 @@ void invalidate(Window& w, const RECT* client_rect, bool erase, bool children) {
   }
 }
 
+void set_needs_paint(Window& w, bool on) {
+  if (w.needs_paint == on) return;
+  w.needs_paint = on;
+  auto& k = kernel();
+  if (on) ++k.windows_to_paint;
+  else --k.windows_to_paint;
+}
+
 Window* next_window_to_paint(HWND filter) {
   auto& k = kernel();
+  if (k.windows_to_paint == 0) return nullptr;
   if (filter) return paint_candidate(filter);
   for (auto it = k.top_level.rbegin(); it != k.top_level.rend(); ++it)
     if (Window* w = paint_candidate(*it)) return w;
@@ -112,7 +121,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   if (!w) return FALSE;
   if (!rect || (rect->left <= w->update.left && rect->top <= w->update.top && rect->right >= w->update.right &&
                 rect->bottom >= w->update.bottom)) {
-    w->needs_paint = false;
+    set_needs_paint(*w, false);
     w->needs_erase = false;
     w->update = RECT{0, 0, 0, 0};
   }
@@ -131,7 +140,10 @@ static void update_tree(HWND hwnd) {
   if (!w || !(w->style & WS_VISIBLE)) return;
   if (w->needs_paint) {
     SendMessage(hwnd, WM_PAINT, 0, 0);
-    if ((w = find_window(hwnd))) w->needs_paint = w->needs_erase = false;
+    if ((w = find_window(hwnd))) {
+      set_needs_paint(*w, false);
+      w->needs_erase = false;
+    }
   }
   if ((w = find_window(hwnd)))
     for (HWND c : std::vector<HWND>(w->children)) update_tree(c);
@@ -153,7 +165,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   bool whole = w->needs_paint && (empty(client) || (update.left <= 0 && update.top <= 0 &&
                                                     update.right >= client.right && update.bottom >= client.bottom));
   bool erase = w->needs_erase;
-  w->needs_paint = false;
+  set_needs_paint(*w, false);
   w->needs_erase = false;
   w->update = RECT{0, 0, 0, 0};
   if (whole) {

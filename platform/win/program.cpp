@@ -35,6 +35,7 @@ void reset_kernel() {
   auto& k = kernel();
   k.windows.clear();
   k.top_level.clear();
+  k.windows_to_paint = 0;
   k.classes.clear();
   k.active = k.focus = k.capture = nullptr;
   // Handles keep counting up across runs: one of an earlier run never names a new window.

@@ -437,6 +437,7 @@ BOOL DestroyWindow(HWND hwnd) {
                  k.timers.end());
   for (HWND h : subtree) {
     release_window_dcs(h);
+    if (Window* gone = find_window(h)) set_needs_paint(*gone, false);
     k.windows.erase(reinterpret_cast<std::uintptr_t>(h));
   }
   if (k.focus && !find_window(k.focus)) k.focus = nullptr;

@@ -80,6 +80,59 @@ TEST_F(WinMessage, MessagesOfDestroyedWindowsAreDropped) {
   EXPECT_FALSE(PostMessage(a, WM_USER, 0, 0));
 }
 
+// The queue keeps track of which windows wait for WM_PAINT: destroying,
+// validating and hiding windows neither loses another window's paint nor
+// leaves one behind.
+TEST_F(WinMessage, WaitingPaintsSurviveDestroyValidateAndHide) {
+  HWND top = make_logging_window("top", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND a = make_logging_child(top, "a");
+  HWND b = make_logging_child(top, "b");
+  HWND c = make_logging_child(top, "c");
+  pump();
+  auto next_paint = [](HWND expected, const char* what) {
+    MSG m{};
+    bool got = PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE);
+    if (!expected) {
+      EXPECT_FALSE(got) << what;
+      return;
+    }
+    ASSERT_TRUE(got) << what;
+    EXPECT_EQ(m.hwnd, expected) << what;
+    DispatchMessage(&m);
+  };
+
+  InvalidateRect(b, nullptr, TRUE);
+  DestroyWindow(a);  // nothing to paint in it
+  next_paint(b, "a window destroyed without a paint");
+  next_paint(nullptr, "painted");
+
+  InvalidateRect(b, nullptr, TRUE);
+  InvalidateRect(c, nullptr, TRUE);
+  DestroyWindow(b);  // its paint goes with it
+  next_paint(c, "a window destroyed with a paint");
+  next_paint(nullptr, "painted");
+
+  InvalidateRect(c, nullptr, TRUE);
+  RECT part{0, 0, 1, 1};
+  ValidateRect(c, &part);
+  next_paint(c, "validated in part");
+  InvalidateRect(c, nullptr, TRUE);
+  ValidateRect(c, nullptr);
+  next_paint(nullptr, "validated whole");
+
+  InvalidateRect(c, nullptr, TRUE);
+  ShowWindow(c, SW_HIDE);
+  next_paint(top, "the parent repaints where the child was");
+  next_paint(nullptr, "hidden");
+  ShowWindow(c, SW_SHOW);
+  next_paint(c, "shown again");
+  next_paint(nullptr, "painted");
+
+  InvalidateRect(c, nullptr, TRUE);
+  UpdateWindow(top);
+  next_paint(nullptr, "UpdateWindow painted it");
+}
+
 TEST_F(WinMessage, GetMessageReturnsFalseForQuitAndSendMessageCallsDirectly) {
   HWND w = make_logging_window("w");
   log().clear();
