@@ -217,9 +217,9 @@ void free_job_buffers() {
 unsigned read_callback(char* buffer, unsigned* size, void*) {
   CompressionJob& job = compressionJob;
   if (job.aborted) return 0;
-  // A source file read short has ended: asking again would only find its end.
-  const bool at_end = job.mode == COMPRESSING && job.input_at_end;
-  if (job.in_remaining == 0 && job.input != -1 && !at_end) {
+  // An input read short has ended (a fragment at its diskette's end): asking
+  // again would only find its end.
+  if (job.in_remaining == 0 && job.input != -1 && !job.input_at_end) {
     int got = dos::_read(job.input, job.in_buffer, JOB_BUFFER_SIZE);
     if (got < 0) {
       job.aborted = 1;
@@ -246,7 +246,10 @@ unsigned read_callback(char* buffer, unsigned* size, void*) {
     int next = job.next_fragment != nullptr ? job.next_fragment(job.fragment_param)
                                             : open_next_fragment(job.source_path, job.dest_path, job.split_index,
                                                                  job.split_start_disk, job.times.modification);
-    if (next == FRAGMENT_CONTINUE) return read_callback(buffer, size, nullptr);
+    if (next == FRAGMENT_CONTINUE) {
+      job.input_at_end = 0;  // the next fragment is read from its start
+      return read_callback(buffer, size, nullptr);
+    }
     job.split_input = 0;
     return 0;
   }

@@ -51,7 +51,7 @@ struct CompressionJob {
   HGLOBAL in_block, out_block, work_block;
   char* in_buffer;          // JOB_BUFFER_SIZE bytes
   std::uint16_t in_remaining;  // unread bytes in in_buffer
-  short input_at_end;       // compressing: a read came back short, so the source has no more
+  short input_at_end;       // a read came back short, so the input (or this fragment of it) has no more
   unsigned in_position;        // next unread byte
   char* out_buffer;         // JOB_BUFFER_SIZE bytes
   unsigned out_position;    // next free byte
@@ -139,11 +139,12 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
 // decompress_file of a compressed file that is not in the split table, from
 // `input`, the handle the caller opened on source_path (the job owns it from
 // now on, and closes it in every case), whose first `first_length` bytes the
-// caller has read into `first` already (signature included). 0, or -1 when
+// caller has read into `first` already (signature included), and `first_is_all`
+// when that read came back short: the file has no more. 0, or -1 when
 // the job could not start; `aborted` as for decompress_file. The diskette in
 // the drive is not looked at afterwards: a whole file never asks for another one.
-int decompress_whole_file(int input, const char* first, unsigned first_length, const char* source_path,
-                          const char* dest_path, unsigned attributes);
+int decompress_whole_file(int input, const char* first, unsigned first_length, bool first_is_all,
+                          const char* source_path, const char* dest_path, unsigned attributes);
 
 // What open_next_fragment did.
 inline constexpr int FRAGMENT_STOP = 0;      // no further fragment, or a failure already dealt with

@@ -72,6 +72,7 @@ void begin_decompression(const char* source_path, const char* dest_path, short s
   job.mode = DECOMPRESSING;
   job.aborted = 0;
   job.in_remaining = 0;
+  job.input_at_end = 0;
   job::copy_path(job.source_path, source_path);
   job::copy_path(job.dest_path, dest_path);
   job.output_path.clear();
@@ -91,8 +92,10 @@ constexpr const char* OUTPUT_FAILURE = "Unable to open output file. ";
 // temporary name), then into the target's place: 0, or -1 when it could not
 // start (no memory: both are closed and nothing is left behind). `first`
 // holds the first `first_length` bytes of the file when the caller has read
-// them already (signature included): the stream starts from them.
-int run_decompression(unsigned attributes, const char* first = nullptr, unsigned first_length = 0) {
+// them already (signature included): the stream starts from them; `first_is_all`
+// when they are the whole file.
+int run_decompression(unsigned attributes, const char* first = nullptr, unsigned first_length = 0,
+                      bool first_is_all = false) {
   CompressionJob& job = compressionJob;
   // The stamp of the first fragment, asked of the open file.
   job.times.modification = job.times.access = job::open_file_stamp(job.input);
@@ -110,6 +113,7 @@ int run_decompression(unsigned attributes, const char* first = nullptr, unsigned
     job.in_remaining = static_cast<std::uint16_t>(preloaded);
     job.in_position = 0;
   }
+  job.input_at_end = first_is_all && SIGNATURE_SIZE + preloaded >= first_length;
   dos::_lseek(job.input, static_cast<long>(SIGNATURE_SIZE + preloaded), 0);
   unsigned result = dcl::explode(read_callback, write_callback, job.work_area, nullptr);
   if (!job.aborted && result != dcl::CMP_NO_ERROR) {
@@ -148,8 +152,8 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
   return read_disk_number(job::drive_letter(source_path));
 }
 
-int decompress_whole_file(int input, const char* first, unsigned first_length, const char* source_path,
-                          const char* dest_path, unsigned attributes) {
+int decompress_whole_file(int input, const char* first, unsigned first_length, bool first_is_all,
+                          const char* source_path, const char* dest_path, unsigned attributes) {
   CompressionJob& job = compressionJob;
   begin_decompression(source_path, dest_path, 0, 0, nullptr, nullptr, nullptr, nullptr);
   job.input = input;
@@ -159,7 +163,7 @@ int decompress_whole_file(int input, const char* first, unsigned first_length, c
     job::tell(GetFocus(), OUTPUT_FAILURE, nullptr, MB_OK);
     return -1;
   }
-  return run_decompression(attributes, first, first_length);
+  return run_decompression(attributes, first, first_length, first_is_all);
 }
 
 int open_next_fragment(const char* source_path, const char* dest_path, short index, short first_disk,
