@@ -204,6 +204,49 @@ TEST_F(HostDirOperations, SeesHostChanges) {
   EXPECT_EQ(names({"OLD"}), (std::vector<std::string>{".", ".."}));
 }
 
+// An open file answers its size and stamp as it was opened until it is read
+// or written through the handle; from then on as the host file is (or, once
+// written, as the handle counts it). Both ways of opening: by the listing and
+// by a full look-up.
+TEST_F(HostDirOperations, AnOpenFileAnswersSizeAndStampAsOpenedThenAsItIs) {
+  auto set_mtime = [&](const char* name, std::time_t when) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.at(name).c_str(), times, 0), 0);
+  };
+  auto expect_stamp = [](dos::detail::DriveFile& file, std::time_t when, const char* what) {
+    std::uint16_t want_date = 0, want_time = 0, date = 0, time = 0;
+    dos::hostdir::detail::dos_stamp_from_host(when, &want_date, &want_time);
+    ASSERT_EQ(file.get_stamp(&date, &time), 0) << what;
+    EXPECT_EQ(date, want_date) << what;
+    EXPECT_EQ(time, want_time) << what;
+  };
+  const std::time_t first = 1000000000, later = 1100000000;
+  for (bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "listed" : "looked up");
+    folder.put("DATA.TXT", "12345");
+    set_mtime("DATA.TXT", first);
+    if (listed) names({});
+    std::unique_ptr<dos::detail::DriveFile> file;
+    ASSERT_EQ(drive->open({"DATA.TXT"}, 2, file), 0);
+    EXPECT_EQ(file->size(), 5u);
+    expect_stamp(*file, first, "as opened");
+
+    char buffer[16] = {};
+    std::uint32_t done = 0;
+    folder.put("DATA.TXT", "1234567");  // the host changes it in place
+    set_mtime("DATA.TXT", later);
+    ASSERT_EQ(file->read(0, buffer, sizeof buffer, &done), 0);
+    EXPECT_EQ(done, 7u);
+    EXPECT_EQ(file->size(), 7u) << "after a read";
+    expect_stamp(*file, later, "after a read");
+
+    ASSERT_EQ(file->write(7, "89", 2, &done), 0);
+    EXPECT_EQ(file->size(), 9u) << "after a write";
+    ASSERT_EQ(file->close(), 0);
+    ASSERT_EQ(drive->remove({"DATA.TXT"}), 0);
+  }
+}
+
 // A name set free by the drive itself goes back to whom the mapping gives it.
 TEST_F(HostDirOperations, OwnChangesRemapNames) {
   folder.put("LONGFI~1.TXT", "short one");

@@ -478,7 +478,7 @@ class HostDrive final : public dos::detail::Drive {
       ::close(fd);
       return false;
     }
-    out = detail::open_host_file(shared_, fd, join(dir, item->second), false, false);
+    out = detail::open_host_file(shared_, fd, join(dir, item->second), false, false, &st);
     return true;
   }
 

@@ -20,15 +20,23 @@ constexpr std::uint32_t kMaxTransfer = 0x7FFFF000;
 
 class HostFile final : public dos::detail::DriveFile {
  public:
-  HostFile(std::shared_ptr<Shared> shared, int fd, std::string path, bool created, bool read_only_at_close)
+  HostFile(std::shared_ptr<Shared> shared, int fd, std::string path, bool created, bool read_only_at_close,
+           const struct stat* opened)
       : shared_(std::move(shared)), fd_(fd), path_(std::move(path)), changed_(created),
-        read_only_at_close_(read_only_at_close), size_known_(created) {}
+        read_only_at_close_(read_only_at_close), size_known_(created) {
+    if (opened != nullptr && !created) {
+      as_opened_ = true;
+      opened_size_ = static_cast<std::uint32_t>(std::min<off_t>(opened->st_size, 0xFFFFFFFF));
+      opened_mtime_ = opened->st_mtim.tv_sec;
+    }
+  }
   ~HostFile() override {
     if (fd_ >= 0) close();
   }
 
   int read(std::uint32_t offset, void* buffer, std::uint32_t count, std::uint32_t* done) override {
     *done = 0;
+    as_opened_ = false;
     auto* p = static_cast<char*>(buffer);
     while (*done < count) {
       std::uint32_t want = count - *done;
@@ -45,6 +53,7 @@ class HostFile final : public dos::detail::DriveFile {
 
   int write(std::uint32_t offset, const void* buffer, std::uint32_t count, std::uint32_t* done) override {
     *done = 0;
+    as_opened_ = false;
     if (count == 0) return 0;
     note_change();
     const auto* p = static_cast<const char*>(buffer);
@@ -66,9 +75,11 @@ class HostFile final : public dos::detail::DriveFile {
 
   // The host's size, until this handle changes the file: from then on the
   // handle keeps count itself (each write asks for it, and a file being
-  // written is ours).
+  // written is ours). Before the first read or write, the look made when it
+  // was opened.
   std::uint32_t size() const override {
     if (size_known_) return size_;
+    if (as_opened_) return opened_size_;
     struct stat st {};
     if (fstat(fd_, &st) != 0) return 0;
     auto size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
@@ -80,6 +91,7 @@ class HostFile final : public dos::detail::DriveFile {
   }
 
   int truncate(std::uint32_t size) override {
+    as_opened_ = false;
     note_change();
     size_known_ = false;
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return dos_error(errno, dos::ERROR_WRITE_FAULT);
@@ -92,6 +104,10 @@ class HostFile final : public dos::detail::DriveFile {
     if (stamp_pending_) {
       *date = date_;
       *time = time_;
+      return 0;
+    }
+    if (as_opened_) {
+      dos_stamp_from_host(opened_mtime_, date, time);
       return 0;
     }
     struct stat st {};
@@ -150,6 +166,11 @@ class HostFile final : public dos::detail::DriveFile {
   bool stamp_pending_ = false;
   mutable bool size_known_;  // a file made or cut by the drive starts empty
   mutable std::uint32_t size_ = 0;
+  // The look made at the open still describes the file: it has not been read
+  // or written through this handle since.
+  bool as_opened_ = false;
+  std::uint32_t opened_size_ = 0;
+  std::time_t opened_mtime_ = 0;
   std::uint16_t date_ = 0;
   std::uint16_t time_ = 0;
 };
@@ -157,8 +178,9 @@ class HostFile final : public dos::detail::DriveFile {
 }  // namespace
 
 std::unique_ptr<dos::detail::DriveFile> open_host_file(std::shared_ptr<Shared> shared, int fd, std::string path,
-                                                       bool created, bool read_only_at_close) {
-  return std::make_unique<HostFile>(std::move(shared), fd, std::move(path), created, read_only_at_close);
+                                                       bool created, bool read_only_at_close,
+                                                       const struct stat* opened) {
+  return std::make_unique<HostFile>(std::move(shared), fd, std::move(path), created, read_only_at_close, opened);
 }
 
 }  // namespace dos::hostdir::detail

@@ -186,7 +186,10 @@ struct Shared {
 // An open host file of the drive: fd is owned by it. created: made or
 // truncated by the drive (already counts as changed). read_only_at_close: made
 // read-only when closed, so that it can be written through this handle first.
+// opened: what a look at fd right after it was opened found, or null; it gives
+// the size and stamp asked for before the handle first reads or writes.
 std::unique_ptr<dos::detail::DriveFile> open_host_file(std::shared_ptr<Shared> shared, int fd, std::string path,
-                                                       bool created, bool read_only_at_close);
+                                                       bool created, bool read_only_at_close,
+                                                       const struct stat* opened = nullptr);
 
 }  // namespace dos::hostdir::detail
