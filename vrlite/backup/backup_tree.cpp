@@ -216,7 +216,9 @@ Next copy_file_plain(const Level& level, FileAtHand& file, std::uint32_t dest_si
   show_number(IDC_BS_SIZE, file.size);
   show_text(IDC_BS_COPIED, "0");
   std::uint32_t copied = 0;
-  for (;;) {
+  // A block shorter than asked for ends the file, as DOS reads do: no read is
+  // made only to get nothing.
+  for (bool at_end = false; !at_end;) {
     int got = dos::_read(file.handle, copyBuffer, level.buffer_size);
     if (got == 0) break;
     pump_messages();
@@ -226,6 +228,7 @@ Next copy_file_plain(const Level& level, FileAtHand& file, std::uint32_t dest_si
       box(GetFocus(), file_error_caption(), MB_OK | MB_TASKMODAL);
       return copy_failed(file, dest);
     }
+    at_end = static_cast<unsigned>(got) < level.buffer_size;
     int written = dos::_write(dest, copyBuffer, static_cast<unsigned>(got));
     if (written == got && cancelFlag == 0) {
       copied += static_cast<std::uint32_t>(written);
