@@ -55,6 +55,26 @@ TEST(BackupRun, FullBackupOntoADisketteThatFillsGoesOnOnTheNextWithWhatDidNotFit
   EXPECT_NE(stamp_line(m), "");
 }
 
+// Without splitting, a file larger than a whole diskette is named and keeps
+// its mark, with no other diskette asked for; the rest is backed up.
+TEST(BackupRun, AFileLargerThanAWholeDisketteIsToldAndKeepsItsMark) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Diskettes disks = blank_diskettes(1, "360K");
+  put("C:\\DATA\\BIG.DAT", noise(400000, 3));
+  put("C:\\DATA\\SMALL.TXT", "small");
+  settings(m, "A:\\", {"C:\\DATA"});
+  vrtest::RunResult r = run(with_diskettes(start_backup("check 1220 on\n") + FIRST_DISK +
+                                               "msgbox \"C:\\\\DATA\\\\BIG.DAT\\nFile too large for media.\"\n"
+                                               "click 1\n" +
+                                               report("Backup Completed", "1", "5", "5", " 1.0"),
+                                           disks));
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(names_on(disks.image(1), "/DATA"), Names{"SMALL.TXT"});
+  EXPECT_TRUE(archived("C:\\DATA\\BIG.DAT"));
+  EXPECT_FALSE(archived("C:\\DATA\\SMALL.TXT"));
+}
+
 TEST(BackupRun, IncrementalOntoADisketteFullFromTheStartWalksTheEntryAgainOnTheNext) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();

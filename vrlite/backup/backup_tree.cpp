@@ -409,7 +409,10 @@ Next back_up_file(const Level& level, FileAtHand& file) {
     return Next::entry;
   }
 
-  if (file.free != 0 && file.size > total_bytes(level.dest_drive)) {
+  // A file that fits in the room known to be free fits on the medium: its
+  // capacity need not be asked for.
+  bool fits_now = file.free != FREE_BYTES_UNKNOWN && file.size <= file.free;
+  if (file.free != 0 && !fits_now && file.size > total_bytes(level.dest_drive)) {
     // Too large for any empty medium of this kind.
     if (level.split_files) {
       split_file(level, file);
