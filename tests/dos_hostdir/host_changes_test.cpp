@@ -77,6 +77,10 @@ class HostDirChanges : public ::testing::TestWithParam<bool> {
       EXPECT_EQ(write_through(*drive, {"DOCS", "WARM.TXT"}, "warm"), 0);
       drives.push_back(drive);
     }
+    // Without change notices a host change of the same clock tick as the
+    // drive's own last change (WARM.TXT) can hide behind it, as the listing
+    // cache says; the changes come a tick later.
+    usleep(20'000);
     for (std::size_t i = 0; i < changes.size(); ++i) changes[i].change(folder, bases[i], outside);
     for (std::size_t i = 0; i < changes.size(); ++i) {
       SCOPED_TRACE(changes[i].what);
