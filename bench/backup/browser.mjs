@@ -13,18 +13,9 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { chromium } = await import(path.join(here, '../../tests/web/node_modules/playwright-core/index.mjs'));
+const { chromiumPath } = await import(path.join(here, '../../tests/web/lib.mjs'));
 const [build, machine, dest, roundsText] = process.argv.slice(2);
 const rounds = Number(roundsText || 3);
-
-function chromiumPath() {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  return '/usr/bin/chromium';
-}
 
 const child = spawn(path.join(build, 'vrlite'), ['--machine', machine, '--no-browser', '--port', '0'],
   { stdio: ['ignore', 'pipe', 'pipe'] });

@@ -28,7 +28,8 @@ const cleanups = [];
 // Runs fn when the file's tests are over (programs, folders, pages), last added first.
 export function atEnd(fn) { cleanups.push(fn); }
 
-function chromiumPath() {
+// Debian's Chromium, wherever PATH has it.
+export function chromiumPath() {
   for (const dir of (process.env.PATH || '').split(':')) {
     for (const name of ['chromium', 'chromium-browser']) {
       const p = path.join(dir, name);
