@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/hostdir/hostdir.h"
@@ -106,6 +108,36 @@ TEST_P(HostDirAttributes, ChangedByHostProgramReadsArchive) {
     EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), dos::_A_HIDDEN | dos::_A_ARCH) << c.what;
     ASSERT_EQ(drive->set_attributes({"F.TXT"}, dos::_A_HIDDEN), 0);
     EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), dos::_A_HIDDEN) << c.what;
+  }
+}
+
+// Attributes read once are not read again while the file is unchanged; what
+// another tool does to them afterwards must still be seen, however soon.
+TEST_P(HostDirAttributes, OtherToolsChangesAfterAReadAreSeen) {
+  if (!xattrs()) GTEST_SKIP() << "memory store";
+  struct {
+    const char* what;
+    void (*change)(const std::string& path);
+    std::uint8_t read;
+  } changes[] = {
+      {"bits set", [](const std::string& p) { setxattr(p.c_str(), "user.DOSATTRIB", "0x02", 4, 0); }, dos::_A_HIDDEN},
+      {"bits removed", [](const std::string& p) { removexattr(p.c_str(), "user.DOSATTRIB"); }, dos::_A_ARCH},
+      {"archive set", [](const std::string& p) { setxattr(p.c_str(), "user.DOSATTRIB", "0x20", 4, 0); }, dos::_A_ARCH},
+      {"clean mark changed",
+       [](const std::string& p) { setxattr(p.c_str(), "user.vorlane.clean", "1.000000000:4", 13, 0); }, dos::_A_ARCH},
+  };
+  for (const auto& c : changes) {
+    folder.put("f.txt", "abcd");
+    ASSERT_EQ(drive->set_attributes({"F.TXT"}, 0), 0);
+    // Long enough for the last change to be told from the next by its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), 0) << c.what;
+    c.change(folder.at("f.txt"));
+    EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), c.read) << c.what;
+    // Clearing the bit again is written, not taken for what the file already has.
+    ASSERT_EQ(drive->set_attributes({"F.TXT"}, 0), 0);
+    EXPECT_EQ(folder.xattr("f.txt", "user.DOSATTRIB"), "0x00") << c.what;
+    EXPECT_EQ(attributes_of(*drive, {"F.TXT"}), 0) << c.what;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/hostdir/host_state.h"
@@ -62,6 +63,12 @@ bool parse_bits(const char* text, ssize_t length, std::uint8_t* bits) {
 
 bool unsupported(int e) { return e == ENOTSUP || e == EOPNOTSUPP; }
 
+// Far more than any clock tick of a host file system's stamps.
+constexpr long long settled_ns = 50'000'000;
+constexpr std::size_t max_seen = 4096;
+
+long long ns_of(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
 }  // namespace
 
 int dos_error(int host_errno, int fallback) {
@@ -87,12 +94,46 @@ std::string content_version(const struct stat& st) {
 
 void AttributeStore::fall_back() { use_xattrs_ = false; }
 
+AttributeStore::Seen* AttributeStore::seen(const struct stat& st) {
+  auto it = seen_.find(Key(st.st_dev, st.st_ino));
+  if (it == seen_.end()) return nullptr;
+  if (ns_of(it->second.ctime) == ns_of(st.st_ctim)) return &it->second;
+  seen_.erase(it);
+  return nullptr;
+}
+
+// Where what is read now may be kept: null while the entry's last change is
+// too recent to tell a later one by its change time.
+AttributeStore::Seen* AttributeStore::remember(const struct stat& st) {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (ns_of(now) - ns_of(st.st_ctim) <= settled_ns) return nullptr;
+  if (Seen* s = seen(st)) return s;
+  if (seen_.size() >= max_seen) seen_.clear();
+  Seen& s = seen_[Key(st.st_dev, st.st_ino)];
+  s.ctime = st.st_ctim;
+  return &s;
+}
+
 bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits,
                               const RootDir::At& where) {
   if (use_xattrs_) {
+    if (const Seen* s = seen(st); s != nullptr && s->bits_read) {
+      *bits = s->bits;
+      return s->has_bits;
+    }
+    Seen* keep = remember(st);
     char text[64];
     ssize_t n = get_xattr(path, fd, where, attr_name, text, sizeof text);
-    if (n >= 0) return parse_bits(text, n, bits);
+    if (n >= 0 || errno == ENODATA) {
+      bool found = n >= 0 && parse_bits(text, n, bits);
+      if (keep != nullptr) {
+        keep->bits_read = true;
+        keep->has_bits = found;
+        keep->bits = found ? *bits : 0;
+      }
+      return found;
+    }
     if (!unsupported(errno)) return false;
     fall_back();
   }
@@ -105,11 +146,21 @@ bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat
 bool AttributeStore::get_clean(const std::string& path, const struct stat& st, std::string* clean,
                                const RootDir::At& where) {
   if (use_xattrs_) {
+    if (const Seen* s = seen(st); s != nullptr && s->clean_read) {
+      *clean = s->clean;
+      return s->has_clean;
+    }
+    Seen* keep = remember(st);
     char text[64];
     ssize_t n = get_xattr(path, -1, where, clean_name, text, sizeof text);
-    if (n < 0) return false;
-    clean->assign(text, static_cast<std::size_t>(n));
-    return true;
+    if (n < 0 && errno != ENODATA) return false;
+    if (n >= 0) clean->assign(text, static_cast<std::size_t>(n));
+    if (keep != nullptr) {
+      keep->clean_read = true;
+      keep->has_clean = n >= 0;
+      keep->clean = n >= 0 ? *clean : std::string();
+    }
+    return n >= 0;
   }
   auto it = memory_.find(Key(st.st_dev, st.st_ino));
   if (it == memory_.end() || !it->second.has_clean) return false;
@@ -119,6 +170,7 @@ bool AttributeStore::get_clean(const std::string& path, const struct stat& st, s
 
 int AttributeStore::put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean,
                         const RootDir::At& where) {
+  seen_.erase(Key(st.st_dev, st.st_ino));
   if (use_xattrs_) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", bits);
@@ -223,6 +275,7 @@ void AttributeStore::keep_clean_after_stamp(const std::string& path, const struc
 void AttributeStore::forget(const struct stat& st) {
   std::lock_guard<std::mutex> lock(mutex_);
   memory_.erase(Key(st.st_dev, st.st_ino));
+  seen_.erase(Key(st.st_dev, st.st_ino));
 }
 
 }  // namespace dos::hostdir::detail

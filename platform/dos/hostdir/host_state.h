@@ -99,6 +99,23 @@ class AttributeStore {
   };
   using Key = std::pair<dev_t, ino_t>;
 
+  // What a file's (or directory's) extended attributes held when they were
+  // last read. Every change of them also moves the entry's change time, so
+  // they are known while its stat shows the same change time, provided that
+  // time was already a clock tick old when they were read (a change within
+  // the same tick could keep it).
+  struct Seen {
+    struct timespec ctime {};
+    bool bits_read = false, has_bits = false, clean_read = false, has_clean = false;
+    std::uint8_t bits = 0;
+    std::string clean;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::hash<ino_t>()(k.second) * 31 + std::hash<dev_t>()(k.first); }
+  };
+  Seen* seen(const struct stat& st);
+  Seen* remember(const struct stat& st);
+
   bool get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits,
                 const RootDir::At& where = {-1, nullptr});
   bool get_clean(const std::string& path, const struct stat& st, std::string* clean,
@@ -110,6 +127,7 @@ class AttributeStore {
   std::mutex mutex_;
   bool use_xattrs_;
   std::map<Key, Memory> memory_;
+  std::unordered_map<Key, Seen, KeyHash> seen_;
 };
 
 // What identifies the version of a file's content: modification time with
