@@ -54,6 +54,21 @@ await suite(async ({ browser }) => {
     }, button);
   });
 
+  await test('a click held while the page redraws the pressed button still runs its command', async () => {
+    // A person's click lasts long enough for the pressed picture to come back
+    // from the program and replace the button's element before the release.
+    const button = `${main} .ownerdraw[data-id="172"]`;
+    const p = await pointAt(page, button);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await waitFor(page, (sel) => (document.querySelector(`${sel} canvas`)?.dataset.images || '').toLowerCase().includes('bkd_ok'), button);
+    await page.mouse.up();
+    const dialog = topWindow('Backup Utility');
+    await page.waitForSelector(dialog, { timeout: 10000 });
+    await clickAt(page, `${dialog} .child[data-text="&Cancel"]`);
+    await page.waitForSelector(dialog, { state: 'detached', timeout: 10000 });
+  });
+
   await test('the drive tray makes a new blank diskette that vrdos DIR A: sees', async () => {
     const drive = '#tray .drive[data-drive="A"]';
     await page.waitForSelector(drive, { timeout: 10000 });

@@ -751,6 +751,10 @@ function render() {
     }
   }
   for (const w of dropped) renderComboList(w, frag);  // over every window
+  // A control held down keeps the mouse across redraws (its own press redraws
+  // it): the release is placed in the control's new element, not the old one.
+  const holder = pressed && built.get(pressed.h);
+  if (holder) pressed.el = holder.client || holder.e;
   for (const h of comboScroll.keys()) if (!dropped.some((w) => w.h === h)) comboScroll.delete(h);
   screenEl.replaceChildren(frag);
   for (const list of screenEl.querySelectorAll('.combolist')) {
