@@ -5,6 +5,7 @@
 // one piece guarded by a mutex (message.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -194,6 +195,15 @@ struct Kernel {
   std::uint32_t heap_bytes = 4u << 20;
   std::map<std::uintptr_t, std::unique_ptr<Window>> windows;
   std::uintptr_t next_handle = 0x100;
+  // The windows last found by handle, by the handle's low bits: handles count
+  // up by 4, so the controls of the dialogs open at a time have a slot each
+  // and most look-ups skip the search of `windows`. A window that goes is
+  // taken out of its slot (forget_window).
+  struct FoundWindow {
+    std::uintptr_t handle = 0;
+    Window* window = nullptr;
+  };
+  std::array<FoundWindow, 256> found{};
   std::vector<HWND> top_level;  // z-order, bottom first
   std::size_t windows_to_paint = 0;  // windows whose needs_paint is set: none, and no WM_PAINT is looked for
   std::vector<std::unique_ptr<WindowClass>> classes;
@@ -241,6 +251,8 @@ void reset_kernel();  // the state of a fresh program (end_program, begin_progra
 
 // Lookup; null for a handle that is not (or no longer) a window.
 Window* find_window(HWND hwnd);
+// Takes a window that is about to go out of `windows` out of find_window's slots too.
+void forget_window(HWND hwnd);
 WindowClass* find_class(const std::string& name);
 bool iequals(const std::string& a, const std::string& b);
 std::string upper(std::string text);

@@ -34,6 +34,7 @@ void register_builtin_classes() {
 void reset_kernel() {
   auto& k = kernel();
   k.windows.clear();
+  k.found.fill({});
   k.top_level.clear();
   k.windows_to_paint = 0;
   k.classes.clear();

@@ -31,10 +31,25 @@ std::string lower(std::string text) {
   return text;
 }
 
+namespace {
+Kernel::FoundWindow& found_slot(Kernel& k, std::uintptr_t handle) { return k.found[(handle >> 2) % k.found.size()]; }
+}  // namespace
+
 Window* find_window(HWND hwnd) {
   auto& k = kernel();
-  auto it = k.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  return it == k.windows.end() ? nullptr : it->second.get();
+  auto handle = reinterpret_cast<std::uintptr_t>(hwnd);
+  Kernel::FoundWindow& slot = found_slot(k, handle);
+  if (slot.handle == handle && handle != 0) return slot.window;
+  auto it = k.windows.find(handle);
+  if (it == k.windows.end()) return nullptr;
+  slot = {handle, it->second.get()};
+  return slot.window;
+}
+
+void forget_window(HWND hwnd) {
+  auto handle = reinterpret_cast<std::uintptr_t>(hwnd);
+  Kernel::FoundWindow& slot = found_slot(kernel(), handle);
+  if (slot.handle == handle) slot = {};
 }
 
 WindowClass* find_class(const std::string& name) {
@@ -438,6 +453,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (HWND h : subtree) {
     release_window_dcs(h);
     if (Window* gone = find_window(h)) set_needs_paint(*gone, false);
+    forget_window(h);
     k.windows.erase(reinterpret_cast<std::uintptr_t>(h));
   }
   if (k.focus && !find_window(k.focus)) k.focus = nullptr;
