@@ -352,8 +352,10 @@ class HostDrive final : public dos::detail::Drive {
   }
 
   int space(dos::detail::Space& out) override {
+    // Asked of the folder held open: no walk of its path for each question.
     struct statvfs vfs {};
-    if (statvfs(shared_->root.c_str(), &vfs) != 0) return dos::ERROR_NOT_READY;
+    int fd = shared_->root_dir.fd;
+    if ((fd >= 0 ? fstatvfs(fd, &vfs) : statvfs(shared_->root.c_str(), &vfs)) != 0) return dos::ERROR_NOT_READY;
     std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     out = detail::dos_space(static_cast<std::uint64_t>(vfs.f_blocks) * unit,
                             static_cast<std::uint64_t>(vfs.f_bavail) * unit);
