@@ -140,11 +140,13 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
 // `input`, the handle the caller opened on source_path (the job owns it from
 // now on, and closes it in every case), whose first `first_length` bytes the
 // caller has read into `first` already (signature included), and `first_is_all`
-// when that read came back short: the file has no more. 0, or -1 when
-// the job could not start; `aborted` as for decompress_file. The diskette in
-// the drive is not looked at afterwards: a whole file never asks for another one.
+// when that read came back short: the file has no more. `stamp` is the
+// file's own (as the directory search found it), which the target takes. 0,
+// or -1 when the job could not start; `aborted` as for decompress_file. The
+// diskette in the drive is not looked at afterwards: a whole file never asks
+// for another one.
 int decompress_whole_file(int input, const char* first, unsigned first_length, bool first_is_all,
-                          const char* source_path, const char* dest_path, unsigned attributes);
+                          const char* source_path, const char* dest_path, unsigned attributes, std::uint32_t stamp);
 
 // What open_next_fragment did.
 inline constexpr int FRAGMENT_STOP = 0;      // no further fragment, or a failure already dealt with

@@ -93,12 +93,13 @@ constexpr const char* OUTPUT_FAILURE = "Unable to open output file. ";
 // start (no memory: both are closed and nothing is left behind). `first`
 // holds the first `first_length` bytes of the file when the caller has read
 // them already (signature included): the stream starts from them; `first_is_all`
-// when they are the whole file.
+// when they are the whole file. `stamp`, when the caller knows it, is the
+// stamp of the file; otherwise the open file is asked.
 int run_decompression(unsigned attributes, const char* first = nullptr, unsigned first_length = 0,
-                      bool first_is_all = false) {
+                      bool first_is_all = false, const std::uint32_t* stamp = nullptr) {
   CompressionJob& job = compressionJob;
-  // The stamp of the first fragment, asked of the open file.
-  job.times.modification = job.times.access = job::open_file_stamp(job.input);
+  // The stamp of the first fragment.
+  job.times.modification = job.times.access = stamp != nullptr ? *stamp : job::open_file_stamp(job.input);
   if (job::take_buffers(DECOMPRESS_WORK_SIZE) != 1) {
     job::close_files();
     discard_pending_target(job.output_path.c_str());
@@ -153,7 +154,7 @@ int decompress_file(const char* source_path, const char* dest_path, unsigned att
 }
 
 int decompress_whole_file(int input, const char* first, unsigned first_length, bool first_is_all,
-                          const char* source_path, const char* dest_path, unsigned attributes) {
+                          const char* source_path, const char* dest_path, unsigned attributes, std::uint32_t stamp) {
   CompressionJob& job = compressionJob;
   begin_decompression(source_path, dest_path, 0, 0, nullptr, nullptr, nullptr, nullptr);
   job.input = input;
@@ -163,7 +164,7 @@ int decompress_whole_file(int input, const char* first, unsigned first_length, b
     job::tell(GetFocus(), OUTPUT_FAILURE, nullptr, MB_OK);
     return -1;
   }
-  return run_decompression(attributes, first, first_length, first_is_all);
+  return run_decompression(attributes, first, first_length, first_is_all, &stamp);
 }
 
 int open_next_fragment(const char* source_path, const char* dest_path, short index, short first_disk,

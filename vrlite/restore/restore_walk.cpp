@@ -137,7 +137,8 @@ CopyOutcome restore_whole_file(const char* source, const char* target, const Bac
   // A first block shorter than asked for is the whole file, as DOS reads go.
   bool whole = got < static_cast<int>(COPY_BUFFER_SIZE);
   int result =
-      decompress_whole_file(input, copy_buffer, static_cast<unsigned>(got), whole, source, target, copy.attributes);
+      decompress_whole_file(input, copy_buffer, static_cast<unsigned>(got), whole, source, target, copy.attributes,
+                            copy.stamp);
   if (result != -1 && !compressionJob.aborted) count_restored_file(count, target, compressionJob.restored_bytes);
   // A target disk that filled ends the pass; the dialog reports it.
   return out_of_space != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
