@@ -97,6 +97,10 @@ class Drive {
   // is looked at (stat), then made; a drive that can make the file and refuse
   // an existing name in one step does.
   virtual int create_new(const Components& path, std::uint8_t attributes, std::unique_ptr<DriveFile>& out);
+  // A hint for a caller that makes the file when it is missing: true when the
+  // drive believes, without looking at the medium, that no entry has this
+  // name, so that create_new (which checks) may be tried before any open.
+  virtual bool expects_missing(const Components&) { return false; }
   // ERROR_ACCESS_DENIED for read-only files and directories,
   // ERROR_SHARING_VIOLATION where the drive refuses to delete an open file.
   virtual int remove(const Components& path) = 0;

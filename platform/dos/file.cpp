@@ -68,8 +68,9 @@ bool is_open_below(const std::string& dir_key) {
 }
 
 int open_handle(const char* path, unsigned access, unsigned share, int create, unsigned attributes,
-                int* handle) {
+                int* handle, bool* missing_hint) {
   *handle = -1;
+  if (missing_hint) *missing_hint = false;
   if (access > 2) return ERROR_INVALID_ACCESS;
   Path p;
   int r = resolve(path ? path : "", p);
@@ -93,6 +94,10 @@ int open_handle(const char* path, unsigned access, unsigned share, int create, u
     auto bits = static_cast<std::uint8_t>(attributes & 0x07);
     if (create == 2) return d.create_new(p.parts, bits, file);
     if (create) return d.create(p.parts, bits, file);
+    if (missing_hint && d.expects_missing(p.parts)) {
+      *missing_hint = true;
+      return static_cast<int>(ERROR_FILE_NOT_FOUND);
+    }
     return d.open(p.parts, access, file);
   });
   if (r) return r;
@@ -290,19 +295,30 @@ int _open(const char* path, unsigned oflag, unsigned pmode) {
   unsigned access = oflag & 0x03;
   int handle = -1;
   int r;
+  auto truncate = [&] {
+    r = handle_ptr(handle)->file->truncate(0);
+    if (r) handle_close(handle);
+  };
   if (oflag & _O_CREAT) {
-    r = open_handle(path, access, 0, 0, 0, &handle);
+    // Where the drive expects the name to be free, the file is made at once
+    // (only where no entry has the name), instead of being looked for first.
+    bool hinted = false;
+    r = open_handle(path, access, 0, 0, 0, &handle, (oflag & _O_EXCL) ? nullptr : &hinted);
     if (r == 0 && (oflag & _O_EXCL)) {
       handle_close(handle);
       return fail(ERROR_FILE_EXISTS), -1;
     }
     if (r == ERROR_FILE_NOT_FOUND) {
       unsigned attributes = (pmode & _S_IWRITE) ? 0 : _A_RDONLY;
-      r = open_handle(path, access, 0, 1, attributes, &handle);
+      r = open_handle(path, access, 0, hinted ? 2 : 1, attributes, &handle);
       if (r == 0) handle_ptr(handle)->access = access;
+      // The hint was out of date: the file is there, and is opened as it would have been.
+      if (hinted && r == ERROR_FILE_EXISTS) {
+        r = open_handle(path, access, 0, 0, 0, &handle);
+        if (r == 0 && (oflag & _O_TRUNC)) truncate();
+      }
     } else if (r == 0 && (oflag & _O_TRUNC)) {
-      r = handle_ptr(handle)->file->truncate(0);
-      if (r) handle_close(handle);
+      truncate();
     }
   } else {
     r = open_handle(path, access, 0, 0, 0, &handle);

@@ -126,8 +126,11 @@ Handle* handle_ptr(int handle);  // null when not open
 bool is_open(const std::string& key);
 // Opens or creates a file and puts it into the handle table (no call counting:
 // the public calls do that). create: 0 open, 1 create or truncate, 2 create new only.
+// With missing_hint, an open first asks the drive whether it expects the name
+// to be missing (see Drive::expects_missing): then it is ERROR_FILE_NOT_FOUND
+// without an open, and *missing_hint is true.
 int open_handle(const char* path, unsigned access, unsigned share, int create, unsigned attributes,
-                int* handle);
+                int* handle, bool* missing_hint = nullptr);
 // True when an open file lies in the directory with this key, or is it.
 bool is_open_below(const std::string& dir_key);
 // The operations behind the handle calls (no call counting; 0 or an error number).

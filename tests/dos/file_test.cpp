@@ -125,6 +125,44 @@ TEST_F(DosFiles, ReadWriteSeekTruncate) {
   dos::_dos_close(n);
 }
 
+// A drive may guess that a name is free so that _open makes the file at once;
+// where the guess is wrong, the file there is opened (and cut) as it is on a
+// drive that does not guess, keeping its attributes.
+TEST_F(DosFiles, CreatingOpenOnADriveThatGuessesTheNameIsFree) {
+  struct Guessing : memdrive::MemDrive {
+    using MemDrive::MemDrive;
+    bool expects_missing(const dos::detail::Components&) override { return true; }
+  };
+  struct {
+    const char* path;
+    unsigned flags;
+    const char* content;  // after "new" is written at the start
+  } cases[] = {
+      {"C:\\NEW.TXT", dos::_O_WRONLY | dos::_O_CREAT | dos::_O_TRUNC, "new"},
+      {"C:\\OLD.TXT", dos::_O_WRONLY | dos::_O_CREAT | dos::_O_TRUNC, "new"},
+      {"C:\\OLD.TXT", dos::_O_RDWR | dos::_O_CREAT, "new content"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    unsigned attributes[2] = {};
+    for (bool guessing : {false, true}) {
+      if (guessing) dos::detail::mount('C', std::make_shared<Guessing>(dos::detail::DriveKind::fixed));
+      else dos::detail::mount('C', std::make_shared<memdrive::MemDrive>(dos::detail::DriveKind::fixed));
+      ASSERT_TRUE(put("C:\\OLD.TXT", "old content"));
+      ASSERT_EQ(dos::_dos_setfileattr("C:\\OLD.TXT", dos::_A_HIDDEN), 0u);
+      int h = dos::_open(c.path, c.flags, dos::_S_IREAD | dos::_S_IWRITE);
+      ASSERT_GE(h, 5);
+      EXPECT_EQ(dos::_write(h, "new", 3), 3);
+      EXPECT_EQ(dos::_close(h), 0);
+      EXPECT_EQ(get(c.path), c.content);
+      EXPECT_EQ(dos::_dos_getfileattr(c.path, &attributes[guessing]), 0u);
+    }
+    EXPECT_EQ(attributes[1], attributes[0]);
+  }
+  EXPECT_EQ(dos::_open("C:\\NONE\\X.TXT", dos::_O_WRONLY | dos::_O_CREAT | dos::_O_TRUNC, dos::_S_IWRITE), -1);
+  EXPECT_EQ(dos::_doserrno, dos::ERROR_PATH_NOT_FOUND);
+}
+
 TEST_F(DosFiles, StampsAndAttributes) {
   int h = -1;
   ASSERT_EQ(dos::_dos_creat("C:\\S.TXT", dos::_A_HIDDEN, &h), 0u);

@@ -255,6 +255,15 @@ class HostDrive final : public dos::detail::Drive {
     return Drive::create_new(path, attributes, out);
   }
 
+  // A plain path whose directory's cached listing lacks the name: create_new
+  // then makes the file with the one look at the directory it needs anyway.
+  bool expects_missing(const Components& path) override {
+    std::string relative;
+    if (path.empty() || !detail::can_open_beneath() || !plain_path(path, path.size(), &relative)) return false;
+    auto listing = shared_->listings.peek(plain_directory(relative));
+    return listing && !shown(*listing, upper_of(path.back()));
+  }
+
   int remove(const Components& path) override {
     if (path.empty()) return dos::ERROR_ACCESS_DENIED;
     Found f;
