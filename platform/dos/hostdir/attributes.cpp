@@ -174,11 +174,20 @@ int AttributeStore::put(const std::string& path, int fd, const struct stat& st, 
   if (use_xattrs_) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", bits);
-    if (set_xattr(path, fd, where, attr_name, text) == 0) {
-      int r = clean ? set_xattr(path, fd, where, clean_name, content_version(st))
-                    : remove_xattr(path, fd, where, clean_name);
-      if (r == 0 || (!clean && errno == ENODATA)) return 0;
+    int r = 0;
+    if (clean) {
+      // The clean mark goes first: it differs from file to file and takes
+      // the room inside the inode, so that the bits, the same for many files,
+      // go where the host file system can share one block among all of them
+      // (in the other order each file needs a block of its own). Stopped in
+      // between, the file still reads as changed unless its bits were clear.
+      r = set_xattr(path, fd, where, clean_name, content_version(st));
+      if (r == 0) r = set_xattr(path, fd, where, attr_name, text);
+    } else {
+      r = set_xattr(path, fd, where, attr_name, text);
+      if (r == 0 && remove_xattr(path, fd, where, clean_name) != 0 && errno != ENODATA) r = -1;
     }
+    if (r == 0) return 0;
     if (!unsupported(errno)) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
     fall_back();
   }
