@@ -228,12 +228,20 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
   // from its name or given an alias, and the rest stays as it is.
   const Listing& shown = *it->second.listing;
   bool own_names = std::all_of(shown.begin(), shown.end(), [](const auto& item) { return item.first == item.second; });
-  std::shared_ptr<Listing> listing;
-  if (own_names) {
-    listing = std::make_shared<Listing>();
-    listing->reserve(shown.size());
+  std::shared_ptr<const Listing> listing;
+  if (own_names && it->second.listing.use_count() == 1) {
+    // Nobody else holds it (see note_added): the name leaves it where it is.
+    auto& own = const_cast<Listing&>(shown);
+    auto at = std::lower_bound(own.begin(), own.end(), host,
+                               [](const auto& item, const std::string& k) { return item.first < k; });
+    if (at != own.end() && at->second == host) own.erase(at);
+    listing = std::move(it->second.listing);
+  } else if (own_names) {
+    auto copy = std::make_shared<Listing>();
+    copy->reserve(shown.size());
     for (const auto& item : shown)
-      if (item.second != host) listing->push_back(item);
+      if (item.second != host) copy->push_back(item);
+    listing = std::move(copy);
   } else {
     std::vector<std::string> names;
     for (const auto& [dos_name, h] : shown)
