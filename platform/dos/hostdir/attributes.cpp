@@ -228,7 +228,9 @@ int AttributeStore::write(const std::string& path, const struct stat& st, std::u
   mode_t wanted = (attributes & dos::_A_RDONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
   // A clear archive bit asked again for the content it was cleared for (the
   // backup of a file backed up before) is already what the file holds.
-  if (wanted == mode && !(bits & dos::_A_ARCH)) {
+  bool just_made = !last_made_.empty() && path == last_made_;
+  if (just_made) last_made_.clear();
+  if (wanted == mode && !(bits & dos::_A_ARCH) && !just_made) {
     std::uint8_t now = 0;
     std::string clean;
     if (get_bits(path, -1, st, &now, where) && now == bits && get_clean(path, st, &clean, where) &&
@@ -279,6 +281,11 @@ void AttributeStore::keep_clean_after_stamp(const std::string& path, const struc
   bool opened_up = !(mode & S_IWUSR) && geteuid() != 0 && chmod(path.c_str(), mode | S_IWUSR) == 0;
   put(path, -1, after, static_cast<std::uint8_t>(bits & file_bits), true, where);
   if (opened_up) chmod(path.c_str(), mode);
+}
+
+void AttributeStore::note_made(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  last_made_ = path;
 }
 
 void AttributeStore::forget(const struct stat& st) {

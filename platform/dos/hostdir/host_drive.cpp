@@ -243,6 +243,7 @@ class HostDrive final : public dos::detail::Drive {
     // A file without the attribute reads as archive: only other bits need it.
     struct stat st {};
     if (bits != dos::_A_ARCH && fstat(fd, &st) == 0) shared_->attributes.write(host, st, bits);
+    else shared_->attributes.note_made(host);
     out = detail::open_host_file(shared_, fd, host, true, read_only);
     return 0;
   }
@@ -530,6 +531,7 @@ class HostDrive final : public dos::detail::Drive {
     // A file without the attribute reads as archive: only other bits need it.
     struct stat st {};
     if (bits != dos::_A_ARCH && fstat(fd, &st) == 0) shared_->attributes.write(host, st, bits);
+    else shared_->attributes.note_made(host);
     out = detail::open_host_file(shared_, fd, host, true, read_only);
     return true;
   }

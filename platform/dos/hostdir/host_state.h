@@ -90,6 +90,11 @@ class AttributeStore {
                               const RootDir::At& where = {-1, nullptr});
   // The entry is gone (deleted through the drive).
   void forget(const struct stat& st);
+  // The drive has just made the file at `path` without any attribute: a clear
+  // archive bit asked for it next is written without first looking whether the
+  // file holds it already (it holds none of its own; writing it again would
+  // change nothing).
+  void note_made(const std::string& path);
 
  private:
   struct Memory {
@@ -128,6 +133,7 @@ class AttributeStore {
   bool use_xattrs_;
   std::map<Key, Memory> memory_;
   std::unordered_map<Key, Seen, KeyHash> seen_;
+  std::string last_made_;
 };
 
 // What identifies the version of a file's content: modification time with
