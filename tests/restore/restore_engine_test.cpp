@@ -80,6 +80,39 @@ TEST(RestoreEngine, ATargetMediumTooSmallOrTooFullStopsTheRun) {
   }
 }
 
+// A fixed disk is not asked for its room before every copy, only when what
+// the copies since the last answer may have taken leaves too little: the run
+// still stops at the first file that no longer fits, with the same message.
+TEST(RestoreEngine, AFixedTargetThatFillsUpStopsTheRunAtTheFirstFileThatDoesNotFit) {
+  std::string folder = (std::filesystem::temp_directory_path() / "vrtest-hd-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  std::string image = folder + "/hd.img";
+  ASSERT_EQ(vrtest::run_shell("mkfs.fat -C " + image + " 1440").status, 0);
+  {
+    vrtest::MachineOptions options = vrtest::no_diskette();
+    options.extra_lines = "[drives]\nE = image " + image + "\n";
+    vrtest::TestMachine m(options);
+    ASSERT_TRUE(m.ok()) << m.error();
+    dos::diskfree_t space{};
+    ASSERT_EQ(dos::_dos_getdiskfree(5, &space), 0u);
+    std::uint32_t free = space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
+    // Four of them fit, the fifth does not.
+    std::size_t size = free * 2 / 9;
+    Files backup;
+    for (int i = 1; i <= 5; ++i) backup.push_back({"\\A" + std::to_string(i) + ".BIN", noise(size, i)});
+    put_files(m, "C:\\BACK", backup);
+    vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK\\*.*", "E:\\") +
+                                     "  msgbox 'Restore Aborted. Insufficient space on dest to complete restore.'\n"
+                                     "  click \"OK\"\n" +
+                                     completed("Restore Aborted", 4, 4 * size) + CLOSE_RESTORE);
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    backup.pop_back();
+    EXPECT_TRUE(holds_exactly("E:", backup));
+  }
+  EXPECT_TRUE(vrtest::fsck_clean(image));
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RestoreEngine, ABackupCopyThatIsItsOwnTargetStopsTheRun) {
   vrtest::TestMachine m(vrtest::no_diskette());
   ASSERT_TRUE(m.ok()) << m.error();

@@ -68,10 +68,36 @@ void tell_read_error(const char* source) {
                  MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION);
 }
 
+// What the last look at a fixed or network target drive found free, less
+// what the plain copies since may take of it: each copy its size rounded up
+// to whole clusters of the largest size a drive has, and one more for its
+// directory entry. A copy that fits in what is left fits on the drive, which
+// need not be asked again; one that does not fit asks. Whatever else takes
+// room (a decompressed or split file, a directory made) forgets it, as does
+// every copy that fails and every pass.
+struct KnownRoom {
+  int drive = 0;  // 0: none known
+  std::uint32_t left = 0;
+};
+KnownRoom known_room;
+
+constexpr std::uint64_t LARGEST_CLUSTER = 0x10000;
+
+std::uint64_t room_taken(std::uint32_t size) {
+  return ((size + LARGEST_CLUSTER - 1) / LARGEST_CLUSTER + 1) * LARGEST_CLUSTER;
+}
+
 // The room test before a copy: false when the run stops (a file larger than
-// the whole medium, or not enough room left).
-bool room_for(const char* source, const char* target, std::uint32_t size) {
+// the whole medium, or not enough room left). With `ask` the drive is asked
+// whatever is known of its room.
+bool room_for(const char* source, const char* target, std::uint32_t size, bool ask = false) {
   int drive = drive_number(drive_letter(target));
+  std::uint64_t taken = room_taken(size);
+  if (!ask && known_room.drive == drive && taken <= known_room.left) {
+    known_room.left -= static_cast<std::uint32_t>(taken);
+    return true;
+  }
+  known_room = KnownRoom{};
   std::uint32_t free = free_bytes(drive);
   if (free == FREE_BYTES_UNKNOWN) return true;  // the create that follows tells what is wrong
   if (size > free && size > total_bytes(drive)) {
@@ -86,6 +112,9 @@ bool room_for(const char* source, const char* target, std::uint32_t size) {
     cancelFlag = 1;
     return false;
   }
+  // A diskette can be changed for a fuller one: its room is asked each time.
+  if (taken <= free && GetDriveType(drive - 1) != DRIVE_REMOVABLE)
+    known_room = KnownRoom{drive, free - static_cast<std::uint32_t>(taken)};
   return true;
 }
 
@@ -116,7 +145,7 @@ int create_plain_target(const char* source, const char* target, std::uint32_t si
     SetErrorMode(previous);
     return -1;
   }
-  if (!room_for(source, target, size)) {
+  if (!room_for(source, target, size, true)) {
     SetErrorMode(previous);
     next = CopyOutcome::end_walk;
     return -1;
@@ -196,6 +225,7 @@ CopyOutcome copy_plain_file(const char* source, const char* target, const Backup
   CopyOutcome next = CopyOutcome::next_entry;
   int output = create_plain_target(source, target, copy.size, temp, next);
   if (output == -1) {
+    forget_known_room();
     dos::_close(input);
     return next;
   }
@@ -207,6 +237,7 @@ CopyOutcome copy_plain_file(const char* source, const char* target, const Backup
     dos::_close(input);
     dos::_close(output);
     discard_pending_target(temp.c_str());
+    forget_known_room();
     return outcome;
   };
   // The first block is in copy_buffer already. A block shorter than asked
@@ -244,12 +275,18 @@ CopyOutcome copy_plain_file(const char* source, const char* target, const Backup
   dos::_close(input);
   if (!stamp_and_close(output, copy.stamp)) {
     discard_pending_target(temp.c_str());
+    forget_known_room();
     tell_write_error(target);
     return CopyOutcome::end_walk;
   }
-  if (commit(temp.c_str(), target, copy.attributes)) count_restored_file(count, target, copied);
+  if (commit(temp.c_str(), target, copy.attributes))
+    count_restored_file(count, target, copied);
+  else
+    forget_known_room();
   return CopyOutcome::next_entry;
 }
+
+void forget_known_room() { known_room = KnownRoom{}; }
 
 }  // namespace restore_detail
 

@@ -33,6 +33,11 @@ bool block_is_compressed(int got);
 CopyOutcome copy_plain_file(const char* source, const char* target, const BackupCopy& copy, int input, int got,
                             int& count);
 
+// Plain copies ask the target drive for its room only when what they know of
+// it may not be enough; anything else that takes room there makes them ask
+// again with this.
+void forget_known_room();
+
 // The bytes the last successful restore_fragmented_plain wrote.
 extern std::uint32_t file_bytes;
 

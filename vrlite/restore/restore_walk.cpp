@@ -108,6 +108,7 @@ int kind_of(const char* source) {
 // diskette in the drive, which holds its first fragment. True when it is in
 // place complete (it has then been counted).
 bool restore_split_file(int slot, const char* source, const char* target, unsigned attributes, int& count) {
+  forget_known_room();
   show_restoring(source, target);
   int kind = kind_of(source);
   if (kind == FILE_UNREADABLE) return false;
@@ -132,6 +133,7 @@ CopyOutcome restore_whole_file(const char* source, const char* target, const Bac
   int input = open_and_read_first_block(source, got);
   if (input == -1) return cancelFlag != 0 ? CopyOutcome::end_walk : CopyOutcome::next_entry;
   if (!block_is_compressed(got)) return copy_plain_file(source, target, copy, input, got, count);
+  forget_known_room();
   show_restoring(source, target);
   show(IDC_RS_SIZE, "Compressed");
   // A first block shorter than asked for is the whole file, as DOS reads go.
@@ -454,6 +456,7 @@ int restore_pair(const char* source_spec, const char* dest_spec, int include_sub
 
   splitTable.slot[0].name[0] = 0;
   splitTable.slot[1].name[0] = 0;
+  forget_known_room();
   HGLOBAL block = nullptr;
   if (!take_copy_buffer(block)) {
     disconnect_both();
