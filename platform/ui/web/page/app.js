@@ -708,6 +708,21 @@ function finishDrag() {
   else input({ action: 'size', hwnd: d.w.h, edge: d.edge, rect: d.rect });
 }
 
+// The top-level windows drawn last time, by handle. A window whose part of
+// the state is as it was (itself, its children, and what its drawing reads
+// besides) keeps the elements it has instead of being drawn again: during a
+// long run only the status window that counts up is redrawn.
+let drawn = new Map();     // handle -> { key, e, built, focus }
+let drawGeneration = 0;    // counts the pictures and resource names that arrived
+
+// What a top-level window's drawing depends on: its windows and the page's own
+// state about it.
+function drawKey(top, members, owner) {
+  return JSON.stringify([members, owner ? owner.en : null, drawGeneration, state.metrics,
+    openMenu && openMenu.hwnd === top.h ? openMenu.index : -1,
+    pressedBox && pressedBox.h === top.h ? pressedBox.command : '']);
+}
+
 function render() {
   if (!state) return;
   if (drag) return;  // the outline stays until the release
@@ -720,36 +735,69 @@ function render() {
   const ours = !active || active === document.body || screenEl.contains(active);
   focusTarget = null;
   const byHandle = new Map(state.windows.map((w) => [w.h, w]));
-  let hourglass = false;
+  const isTop = (w) => w.p === 0 || !byHandle.has(w.p);
+  // Each top-level window with the windows inside it, in the state's order.
+  const groups = [];
+  const groupOf = new Map();
+  for (const w of state.windows) {
+    let root = w;
+    for (let depth = 0; !isTop(root) && depth < state.windows.length; depth += 1) root = byHandle.get(root.p);
+    let group = groupOf.get(root.h);
+    if (!group) {
+      group = { top: root, members: [] };
+      groupOf.set(root.h, group);
+      groups.push(group);
+    }
+    group.members.push(w);
+  }
+  const hourglass = state.windows.some((w) => w.vis && w.wait);
   let sysModal = false;
   const dropped = [];
-  for (const w of state.windows) {
-    if (!w.vis) continue;
-    if (w.wait) hourglass = true;
-    if (w.p === 0 || !byHandle.has(w.p)) {
-      if (w.sysmodal) {
-        el('div', 'overlay', frag);
-        sysModal = true;
-      }
-      if (w.kind === 'minimized') {
-        renderMinimized(w, frag);  // an icon shows none of its children
-        continue;
-      }
-      built.set(w.h, renderTopLevel(w, frag));
-    } else {
-      const parent = built.get(w.p);
+  const kept = new Map();
+  for (const { top, members } of groups) {
+    if (!top.vis) continue;
+    if (top.sysmodal) {
+      el('div', 'overlay', frag);
+      sysModal = true;
+    }
+    if (top.kind === 'minimized') {
+      renderMinimized(top, frag);  // an icon shows none of its children
+      continue;
+    }
+    const key = drawKey(top, members, byHandle.get(top.o));
+    const before = drawn.get(top.h);
+    // An open menu's list is drawn beside its window, so that window is drawn anew.
+    const menuOpen = openMenu && openMenu.hwnd === top.h;
+    if (before && before.key === key && !menuOpen) {
+      frag.appendChild(before.e);
+      for (const [h, b] of before.built) built.set(h, b);
+      if (before.focus) focusTarget = before.focus;
+      kept.set(top.h, before);
+      continue;
+    }
+    const outerFocus = focusTarget;
+    focusTarget = null;
+    const own = new Map();
+    own.set(top.h, renderTopLevel(top, frag));
+    for (const w of members) {
+      if (w === top || !w.vis) continue;
+      const parent = own.get(w.p);
       if (!parent) continue;  // inside a hidden window
       const host = parent.client || parent.e;
       const child = renderChild(w, host, parent.origin);
-      built.set(w.h, child);
+      own.set(w.h, child);
       // A control its window cuts off (the short form of a dialog) is not there for assistive tools either.
       const pc = byHandle.get(w.p).c;
       if (pc && (w.r[0] >= pc[2] || w.r[1] >= pc[3] || w.r[2] <= pc[0] || w.r[3] <= pc[1])) {
         child.e.setAttribute('aria-hidden', 'true');
       }
-      if (w.dropped && w.drop) dropped.push(w);
     }
+    for (const [h, b] of own) built.set(h, b);
+    kept.set(top.h, { key, e: own.get(top.h).e, built: own, focus: focusTarget });
+    focusTarget = focusTarget || outerFocus;
   }
+  drawn = kept;
+  for (const w of state.windows) if (!isTop(w) && built.has(w.h) && w.dropped && w.drop) dropped.push(w);
   for (const w of dropped) renderComboList(w, frag);  // over every window
   // A control held down keeps the mouse across redraws (its own press redraws
   // it): the release is placed in the control's new element, not the old one.
@@ -903,11 +951,12 @@ document.addEventListener('mousedown', (ev) => {
 }, true);
 
 setupZoom(document.getElementById('zoom'), () => { if (state) layoutScreen(screenParts, state.screen); });
-setImageListener(() => render(), authorized);
+setImageListener(() => { drawGeneration += 1; render(); }, authorized);
 authorized('/api/resources')
   .then((r) => (r.ok ? r.json() : []))
   .then((list) => {
     for (const entry of list) resourceNames[entry.key] = entry.name ?? String(entry.id);
+    drawGeneration += 1;
     render();
   })
   .catch(() => {});
