@@ -730,7 +730,8 @@ function render() {
   screenEl.style.width = `${scr.w}px`;
   screenEl.style.height = `${scr.h}px`;
   const built = new Map();
-  const frag = document.createDocumentFragment();
+  // What the screen holds, bottom to top: windows, overlays, dropped lists.
+  const frag = { nodes: [], appendChild(node) { this.nodes.push(node); return node; } };
   const active = document.activeElement;
   const ours = !active || active === document.body || screenEl.contains(active);
   focusTarget = null;
@@ -804,7 +805,18 @@ function render() {
   const holder = pressed && built.get(pressed.h);
   if (holder) pressed.el = holder.client || holder.e;
   for (const h of comboScroll.keys()) if (!dropped.some((w) => w.h === h)) comboScroll.delete(h);
-  screenEl.replaceChildren(frag);
+  // Elements kept where they are stay in the document untouched: neither
+  // styled nor laid out again, and the focus stays in them.
+  let at = screenEl.firstChild;
+  for (const node of frag.nodes) {
+    if (node === at) at = at.nextSibling;
+    else screenEl.insertBefore(node, at);
+  }
+  while (at) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
   for (const list of screenEl.querySelectorAll('.combolist')) {
     list.scrollTop = comboScroll.get(Number(list.dataset.h)) ?? Number(list.dataset.top);
   }
