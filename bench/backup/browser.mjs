@@ -1,9 +1,10 @@
 // The compressed backup of bench/backup/run once more with a real browser on
 // the page: headless Chromium opens vrlite's page, opens Backup, selects the
 // source, checks Full and Compress and presses Start; the time from Start to
-// the completion report is printed, one line a round, while the page shows
-// the status window counting up. bench/backup/run sets up the machine and
-// compares these times with the same backup under the script front end.
+// the completion report, as the page sees it, is printed one line a round,
+// with how many redraws showed the status window's byte total grown.
+// bench/backup/run sets up the machine and compares these times with the same
+// backup under the script front end.
 //
 //   node bench/backup/browser.mjs BUILD MACHINE DEST ROUNDS
 import { spawn } from 'node:child_process';
@@ -60,28 +61,45 @@ try {
     await click(`${dialog} .child[data-id="1220"]`);
     await click(`${dialog} .child[data-id="373"]`);
     await page.waitForSelector(`${dialog} .child[data-id="357"][data-text="1"]`, { timeout: 10000 });
-    const started = performance.now();
+    // The page follows the run on its own while the harness waits: it notes
+    // when Start is pressed, every redraw that shows the status window's byte
+    // total grown, and when the completion report appears. The time is the
+    // page's, from the press to the report, so that the harness's own round
+    // trips to the browser neither add to it nor take the cores meanwhile.
+    await page.evaluate(() => {
+      const run = { pressed: null, done: null, seen: 0, last: '0' };
+      let finish;
+      window.benchRun = new Promise((resolve) => { finish = resolve; });
+      document.addEventListener('mousedown', () => { run.pressed ??= performance.now(); }, { capture: true, once: true });
+      const screen = document.getElementById('screen');
+      const watch = new MutationObserver(() => {
+        const total = screen.querySelector('.win.top[data-text="Backup Utility"] .child[data-id="372"]');
+        if (total && total.dataset.text !== run.last) {
+          run.last = total.dataset.text;
+          run.seen += 1;
+        }
+        if (screen.querySelector('.win.top[data-text="Backup Completed"]')) {
+          run.done = performance.now();
+          watch.disconnect();
+          finish(run);
+        }
+      });
+      watch.observe(screen, { childList: true });
+    });
     await click(`${dialog} .child[data-text="&Start"]`);
-    // The page follows the run: the report is looked for every 20 ms, and the
-    // status window's byte total now and then (seen counting up).
-    const status = `.win.top[data-text="Backup Utility"]:has(.child[data-id="350"])`;
     const report = top('Backup Completed');
-    let seen = 0;
-    for (let tick = 0; ; tick += 1) {
-      if (await page.locator(report).count()) break;
-      if (performance.now() - started > Number(process.env.VR_STUCK_MS || 300000)) {
-        if (process.env.VR_SHOTS) await page.screenshot({ path: path.join(process.env.VR_SHOTS, 'bench-stuck.png') });
-        throw new Error('no completion report');
-      }
-      if (tick % 5 === 0) {
-        const total = await page.locator(`${status} .child[data-id="372"]`).getAttribute('data-text', { timeout: 100 })
-          .catch(() => null);
-        if (total && total !== '0') seen += 1;
-      }
-      await page.waitForTimeout(20);
+    let stuck;
+    const run = await Promise.race([
+      page.evaluate(() => window.benchRun),
+      new Promise((resolve) => { stuck = setTimeout(resolve, Number(process.env.VR_STUCK_MS || 300000), null); }),
+    ]);
+    clearTimeout(stuck);
+    if (!run) {
+      if (process.env.VR_SHOTS) await page.screenshot({ path: path.join(process.env.VR_SHOTS, 'bench-stuck.png') });
+      throw new Error('no completion report');
     }
-    const elapsed = (performance.now() - started) / 1000;
-    console.log(`round ${r + 1} ${elapsed.toFixed(3)} s (status window seen counting ${seen} times)`);
+    const elapsed = (run.done - run.pressed) / 1000;
+    console.log(`round ${r + 1} ${elapsed.toFixed(3)} s (status window seen counting ${run.seen} times)`);
     await click(`${report} .child[data-text="OK"]`);
     await page.waitForSelector(report, { state: 'detached', timeout: 10000 });
     await click(`${dialog} .child[data-text="&Cancel"]`);
@@ -89,5 +107,8 @@ try {
   }
 } finally {
   await browser.close();
+  // The program has gone (and let go of its instance lock) before the next run starts.
+  const gone = new Promise((resolve) => { if (child.exitCode !== null) resolve(); else child.on('exit', resolve); });
   child.kill('SIGTERM');
+  await gone;
 }
