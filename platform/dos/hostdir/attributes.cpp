@@ -288,6 +288,11 @@ void AttributeStore::note_made(const std::string& path) {
   last_made_ = path;
 }
 
+void AttributeStore::note_renamed(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!last_made_.empty() && last_made_ == from) last_made_ = to;
+}
+
 void AttributeStore::forget(const struct stat& st) {
   std::lock_guard<std::mutex> lock(mutex_);
   memory_.erase(Key(st.st_dev, st.st_ino));

@@ -292,6 +292,7 @@ class HostDrive final : public dos::detail::Drive {
     shared_->listings.note_removed(f.dir, f.host);
     shared_->listings.note_added(dir, name);
     if (S_ISDIR(f.st.st_mode)) shared_->listings.invalidate(f.path);
+    shared_->attributes.note_renamed(source, target);
     return 0;
   }
 
@@ -596,6 +597,7 @@ class HostDrive final : public dos::detail::Drive {
     if (!done) return false;
     shared_->listings.note_removed(from_dir, source.name);
     shared_->listings.note_added(dir, name);
+    shared_->attributes.note_renamed(source.path, join(dir, name));
     return true;
   }
 

@@ -95,6 +95,8 @@ class AttributeStore {
   // file holds it already (it holds none of its own; writing it again would
   // change nothing).
   void note_made(const std::string& path);
+  // The drive renamed `from` to `to`: a file just made keeps that under its new name.
+  void note_renamed(const std::string& from, const std::string& to);
 
  private:
   struct Memory {
