@@ -37,10 +37,12 @@ try {
   await page.goto(address);
   const top = (title) => `.win.top[data-text="${title}"]`;
   // The page redraws a window when the program changes it: an element found
-  // may be replaced before it is measured, so it is looked for again.
+  // may be replaced before it is measured, so it is looked for again. Waits
+  // go through locators, never element handles: a handle keeps its element,
+  // and the whole window drawn around it, alive in the page round after round.
   const click = async (selector) => {
     for (let attempt = 0; attempt < 100; attempt += 1) {
-      await page.waitForSelector(selector, { timeout: 10000 });
+      await page.locator(selector).first().waitFor({ timeout: 10000 });
       const box = await page.locator(selector).first().boundingBox({ timeout: 1000 }).catch(() => null);
       if (box) {
         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
@@ -50,17 +52,17 @@ try {
     }
     throw new Error(`no box for ${selector}`);
   };
-  await page.waitForSelector(top('Vorlane Lite'), { timeout: 10000 });
+  await page.locator(top('Vorlane Lite')).first().waitFor({ timeout: 10000 });
   for (let r = 0; r < rounds; r += 1) {
     // The drive's folder stays (the running program holds it open); what is in it goes.
     for (const name of fs.readdirSync(dest)) fs.rmSync(path.join(dest, name), { recursive: true, force: true });
     await click(`${top('Vorlane Lite')} .child[data-id="172"]`);
     const dialog = `.win.top[data-text="Backup Utility"]:has(.child[data-id="369"])`;
-    await page.waitForSelector(dialog, { timeout: 10000 });
+    await page.locator(dialog).first().waitFor({ timeout: 10000 });
     await click(`${dialog} .child[data-text="Se&lect All"]`);
     await click(`${dialog} .child[data-id="1220"]`);
     await click(`${dialog} .child[data-id="373"]`);
-    await page.waitForSelector(`${dialog} .child[data-id="357"][data-text="1"]`, { timeout: 10000 });
+    await page.locator(`${dialog} .child[data-id="357"][data-text="1"]`).first().waitFor({ timeout: 10000 });
     // The page follows the run on its own while the harness waits: it notes
     // when Start is pressed, every redraw that shows the status window's byte
     // total grown, and when the completion report appears. The time is the
@@ -101,9 +103,9 @@ try {
     const elapsed = (run.done - run.pressed) / 1000;
     console.log(`round ${r + 1} ${elapsed.toFixed(3)} s (status window seen counting ${run.seen} times)`);
     await click(`${report} .child[data-text="OK"]`);
-    await page.waitForSelector(report, { state: 'detached', timeout: 10000 });
+    await page.locator(report).first().waitFor({ state: 'detached', timeout: 10000 });
     await click(`${dialog} .child[data-text="&Cancel"]`);
-    await page.waitForSelector(dialog, { state: 'detached', timeout: 10000 });
+    await page.locator(dialog).first().waitFor({ state: 'detached', timeout: 10000 });
   }
 } finally {
   await browser.close();
