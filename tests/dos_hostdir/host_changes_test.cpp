@@ -291,6 +291,16 @@ TEST_P(HostDirChanges, NewNamesSeeTheFolderAsItIsNow) {
   add("rename of a file gone", [](const HostFolder& f, const std::string& b, const HostFolder&) {
         must(::unlink(f.at(b + "DOCS/F.TXT").c_str()), "unlink");
       }, {rename_to({"DOCS", "NEW.TXT"}), dos::ERROR_FILE_NOT_FOUND, nullptr, "DOCS/NEW.TXT"});
+  // What the drive knew as a file and a host made a directory is renamed as
+  // a directory: it is no file to open under its new name.
+  add("rename of a file turned into a directory", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+        must(::unlink(f.at(b + "DOCS/F.TXT").c_str()), "unlink");
+        f.dir(b + "DOCS/F.TXT");
+      }, {[](dos::detail::Drive& d) {
+            int e = d.rename({"DOCS", "F.TXT"}, {"DOCS", "NEW.TXT"});
+            std::unique_ptr<dos::detail::DriveFile> file;
+            return e ? e : d.open({"DOCS", "NEW.TXT"}, 0, file) == dos::ERROR_ACCESS_DENIED ? 0 : -1;
+          }, 0, nullptr, "DOCS/F.TXT"});
   add("rename in a directory turned into a link out", docs_out,
       {rename_to({"DOCS", "NEW.TXT"}), dos::ERROR_PATH_NOT_FOUND, "DOCS.old/F.TXT", nullptr});
   add("rename into a directory turned into a link out", other_out,

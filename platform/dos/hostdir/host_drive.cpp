@@ -239,7 +239,7 @@ class HostDrive final : public dos::detail::Drive {
     RootDir::At where = shared_->root_dir.at(host);
     int fd = ::openat(where.dir, where.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
-    shared_->listings.note_added(dir, name);
+    shared_->listings.note_added(dir, name, true);
     // A file without the attribute reads as archive: only other bits need it.
     struct stat st {};
     if (bits != dos::_A_ARCH && fstat(fd, &st) == 0) shared_->attributes.write(host, st, bits);
@@ -290,7 +290,7 @@ class HostDrive final : public dos::detail::Drive {
     if (detail::rename_no_replace(shared_->root_dir.at(source), shared_->root_dir.at(target)) != 0)
       return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_removed(f.dir, f.host);
-    shared_->listings.note_added(dir, name);
+    shared_->listings.note_added(dir, name, !f.link && S_ISREG(f.st.st_mode));
     if (S_ISDIR(f.st.st_mode)) shared_->listings.invalidate(f.path);
     shared_->attributes.note_renamed(source, target);
     return 0;
@@ -527,7 +527,7 @@ class HostDrive final : public dos::detail::Drive {
       return cut && item->first == item->second && cut_plain_file(relative, join(dir, name), bits, read_only, out);
     int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
-    shared_->listings.note_added(dir, name);
+    shared_->listings.note_added(dir, name, true);
     std::string host = join(dir, name);
     // A file without the attribute reads as archive: only other bits need it.
     struct stat st {};
@@ -563,15 +563,22 @@ class HostDrive final : public dos::detail::Drive {
   // of the last moment is good enough, as for a new file in
   // create_plain_file). False (nothing renamed) when that does not apply: the
   // full look-up then decides.
+  //
+  // Within one directory a source that the listing knows as a regular file
+  // (one the drive made, say) needs no look of its own: the look at the
+  // directory, which the listing needs anyway, tells that no entry there has
+  // changed since.
   bool rename_plain_file(const Components& from, const Components& to) {
-    PlainEntry source;
     std::string from_relative, relative;
-    if (!plain_entry(from, &source) || !S_ISREG(source.st.st_mode) || !plain_path(from, from.size(), &from_relative) ||
-        !plain_path(to, to.size(), &relative))
-      return false;
+    if (!plain_path(from, from.size(), &from_relative) || !plain_path(to, to.size(), &relative)) return false;
     std::string from_dir = plain_directory(from_relative);
     std::string dir = plain_directory(relative);
     std::string name = upper_of(to.back());
+    bool same_directory = dir == from_dir;
+    PlainEntry source;
+    if (!plain_entry(from, &source, !same_directory) || (!same_directory && !S_ISREG(source.st.st_mode))) return false;
+    // One read of the change notices serves both looks at the listing.
+    dos::watch::PollScope notices;
     // The target's directory, held open; the source's when it is the same.
     int dir_fd = source.dir_fd;
     bool owned = false;
@@ -590,13 +597,16 @@ class HostDrive final : public dos::detail::Drive {
     bool done = false;
     if (shared_->listings.peek(dir) && ::fstat(dir_fd, &dir_st) == 0 && S_ISDIR(dir_st.st_mode)) {
       auto listing = shared_->listings.get(dir, dir_st, &error, false);
-      done = listing && !shown(*listing, name) &&
+      bool regular = !same_directory || shared_->listings.known_regular(dir, dir_st, source.name) ||
+                     (::fstatat(dir_fd, source.name.c_str(), &source.st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(source.st.st_mode));
+      done = listing && regular && !shown(*listing, name) &&
              detail::rename_no_replace(source.at(), RootDir::At{dir_fd, name.c_str()}) == 0;
     }
     if (owned) ::close(dir_fd);
     if (!done) return false;
     shared_->listings.note_removed(from_dir, source.name);
-    shared_->listings.note_added(dir, name);
+    shared_->listings.note_added(dir, name, true);
     shared_->attributes.note_renamed(source.path, join(dir, name));
     return true;
   }
@@ -663,7 +673,7 @@ class HostDrive final : public dos::detail::Drive {
   // means whatever else the directory holds. False when that does not find a
   // file or a directory (a name missing, a link, another kind of entry, a
   // path that is not plain): the full look-up then decides.
-  bool plain_entry(const Components& path, PlainEntry* out) {
+  bool plain_entry(const Components& path, PlainEntry* out, bool look = true) {
     std::string relative;
     if (path.empty() || shared_->root_dir.fd < 0 || !detail::can_open_beneath() ||
         !plain_path(path, path.size(), &relative))
@@ -679,8 +689,8 @@ class HostDrive final : public dos::detail::Drive {
     out->dir_fd = dir_fd;
     out->owned = dir_fd != shared_->root_dir.fd;
     out->name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-    if (::fstatat(dir_fd, out->name.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        (!S_ISREG(out->st.st_mode) && !S_ISDIR(out->st.st_mode))) {
+    if (look && (::fstatat(dir_fd, out->name.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                 (!S_ISREG(out->st.st_mode) && !S_ISDIR(out->st.st_mode)))) {
       if (out->owned) ::close(dir_fd);
       out->dir_fd = -1;
       out->owned = false;

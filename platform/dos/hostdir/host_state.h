@@ -157,16 +157,18 @@ class ListingCache {
   // held when last looked at, for callers whose use of it stays sound when it
   // is out of date. Null when none is cached.
   std::shared_ptr<const Listing> peek(const std::string& dir);
-  // The drive made `name` (a valid upper-case 8.3 name that no entry showed) in `dir`.
-  void note_added(const std::string& dir, const std::string& name);
+  // The drive made `name` (a valid upper-case 8.3 name that no entry showed)
+  // in `dir`; `regular_file` when it is a regular file (made or renamed so).
+  void note_added(const std::string& dir, const std::string& name, bool regular_file = false);
   // The drive made the directory `dir`, whose stat just after is `st`.
   void note_new_directory(const std::string& dir, const struct stat& st);
   // The drive removed the host entry `host` from `dir`.
   void note_removed(const std::string& dir, const std::string& host);
   void invalidate(const std::string& dir);
   // True when the cached listing of `dir`, still matching its stat `st` and
-  // not racy, had `host` as a regular file when the directory was read (the
-  // directory's stat changes when an entry is replaced by one of another kind).
+  // not racy, had `host` as a regular file when the directory was read, or
+  // the drive has made it one since (the directory's stat changes when an
+  // entry is replaced by one of another kind).
   bool known_regular(const std::string& dir, const struct stat& st, const std::string& host);
 
  private:

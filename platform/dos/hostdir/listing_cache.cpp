@@ -62,6 +62,20 @@ void forget_regular(Item& item, const std::string& host) {
   item.regular = std::move(copy);
 }
 
+// The drive made a regular file under this name: known as one from now on.
+template <class Item>
+void know_regular(Item& item, const std::string& host) {
+  if (!item.regular || item.regular->count(host)) return;
+  if (item.regular.use_count() == 1) {
+    // Nobody else holds the set (as for listings in note_added): it takes the name where it is.
+    const_cast<std::unordered_set<std::string>&>(*item.regular).insert(host);
+    return;
+  }
+  auto copy = std::make_shared<std::unordered_set<std::string>>(*item.regular);
+  copy->insert(host);
+  item.regular = std::move(copy);
+}
+
 Listing map_names(std::vector<std::string> names) {
   Listing out;
   out.reserve(names.size());
@@ -185,7 +199,7 @@ std::shared_ptr<const Listing> ListingCache::peek(const std::string& dir) {
   return it == items_.end() ? nullptr : it->second.listing;
 }
 
-void ListingCache::note_added(const std::string& dir, const std::string& name) {
+void ListingCache::note_added(const std::string& dir, const std::string& name, bool regular_file) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = items_.find(dir);
   if (it == items_.end()) return;
@@ -210,7 +224,10 @@ void ListingCache::note_added(const std::string& dir, const std::string& name) {
     copy->emplace(copy->begin() + (at - shown.begin()), name, name);
     listing = std::move(copy);
   }
-  forget_regular(it->second, name);
+  if (regular_file)
+    know_regular(it->second, name);
+  else
+    forget_regular(it->second, name);
   note_own_change(it->second, std::move(listing), name);
 }
 
