@@ -53,27 +53,25 @@ bool settled(const struct stat& st, long long when) {
   return when - std::max(ns_of(st.st_mtim), ns_of(st.st_ctim)) > quiet_ns;
 }
 
-// Whatever the drive put under this name, it is no longer known as a regular file.
+// Whether the drive's entry `host` is known as a regular file from now on:
+// with `regular` false, whatever the drive put under this name is no longer
+// known as one.
 template <class Item>
-void forget_regular(Item& item, const std::string& host) {
-  if (!item.regular || !item.regular->count(host)) return;
-  auto copy = std::make_shared<std::unordered_set<std::string>>(*item.regular);
-  copy->erase(host);
-  item.regular = std::move(copy);
-}
-
-// The drive made a regular file under this name: known as one from now on.
-template <class Item>
-void know_regular(Item& item, const std::string& host) {
-  if (!item.regular || item.regular->count(host)) return;
+void set_regular(Item& item, const std::string& host, bool regular) {
+  if (!item.regular || (item.regular->count(host) != 0) == regular) return;
+  std::unordered_set<std::string>* names = nullptr;
   if (item.regular.use_count() == 1) {
-    // Nobody else holds the set (as for listings in note_added): it takes the name where it is.
-    const_cast<std::unordered_set<std::string>&>(*item.regular).insert(host);
-    return;
+    // Nobody else holds the set (as for listings in note_added): it changes where it is.
+    names = const_cast<std::unordered_set<std::string>*>(item.regular.get());
+  } else {
+    auto copy = std::make_shared<std::unordered_set<std::string>>(*item.regular);
+    names = copy.get();
+    item.regular = std::move(copy);
   }
-  auto copy = std::make_shared<std::unordered_set<std::string>>(*item.regular);
-  copy->insert(host);
-  item.regular = std::move(copy);
+  if (regular)
+    names->insert(host);
+  else
+    names->erase(host);
 }
 
 Listing map_names(std::vector<std::string> names) {
@@ -224,10 +222,7 @@ void ListingCache::note_added(const std::string& dir, const std::string& name, b
     copy->emplace(copy->begin() + (at - shown.begin()), name, name);
     listing = std::move(copy);
   }
-  if (regular_file)
-    know_regular(it->second, name);
-  else
-    forget_regular(it->second, name);
+  set_regular(it->second, name, regular_file);
   note_own_change(it->second, std::move(listing), name);
 }
 
@@ -265,7 +260,7 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
       if (h != host) names.push_back(h);
     listing = std::make_shared<Listing>(map_names(std::move(names)));
   }
-  forget_regular(it->second, host);
+  set_regular(it->second, host, false);
   note_own_change(it->second, std::move(listing), host);
 }
 
