@@ -69,18 +69,19 @@ await suite(async ({ browser }) => {
     await page.waitForSelector(dialog, { state: 'detached', timeout: 10000 });
   });
 
-  await test('a change redraws the window it is in, and the others keep their elements', async () => {
+  await test('a change redraws the control it is in, and the other windows keep their elements', async () => {
     await clickAt(page, `${main} .ownerdraw[data-id="172"]`);
     const dialog = topWindow('Backup Utility');
     const box = `${dialog} .child[data-id="373"]`;
     await page.waitForSelector(box, { timeout: 10000 });
     const before = await page.locator(box).getAttribute('data-checked');
     await page.evaluate((sel) => { for (const e of document.querySelectorAll(sel)) e.dataset.mark = 'old'; },
-      `${main}, ${dialog}`);
+      `${main}, ${dialog}, ${box}`);
     await clickAt(page, box);
     await waitFor(page, ([sel, was]) => document.querySelector(sel)?.dataset.checked !== was, [box, before]);
     assert(await page.locator(`${main}[data-mark="old"]`).count() === 1, 'the main window was drawn again');
-    assert(await page.locator(`${dialog}[data-mark="old"]`).count() === 0, 'the dialog kept its old element');
+    assert(await page.locator(`${dialog}[data-mark="old"]`).count() === 1, 'the dialog was drawn again');
+    assert(await page.locator(`${box}[data-mark="old"]`).count() === 0, 'the check box kept its old element');
     await clickAt(page, `${dialog} .child[data-text="&Cancel"]`);
     await page.waitForSelector(dialog, { state: 'detached', timeout: 10000 });
   });

@@ -708,17 +708,17 @@ function finishDrag() {
   else input({ action: 'size', hwnd: d.w.h, edge: d.edge, rect: d.rect });
 }
 
-// The top-level windows drawn last time, by handle. A window whose part of
-// the state is as it was (itself, its children, and what its drawing reads
-// besides) keeps the elements it has instead of being drawn again: during a
-// long run only the status window that counts up is redrawn.
-let drawn = new Map();     // handle -> { key, e, built, focus }
+// The top-level windows drawn last time, by handle. A window drawn as it was
+// (itself and what its drawing reads besides unchanged, its controls the same
+// ones in the same order) keeps its element, and so does each control of it
+// whose part of the state is as it was; a control that changed is drawn anew
+// in its place. During a long run only the counters that change are redrawn.
+let drawn = new Map();     // handle -> { key, shape, e, built, keys, focus }
 let drawGeneration = 0;    // counts the pictures and resource names that arrived
 
-// What a top-level window's drawing depends on: its windows and the page's own
-// state about it.
-function drawKey(top, members, owner) {
-  return JSON.stringify([members, owner ? owner.en : null, drawGeneration, state.metrics,
+// What a top-level window's own drawing depends on besides its controls.
+function topKey(top, owner) {
+  return JSON.stringify([top, owner ? owner.en : null, drawGeneration, state.metrics,
     openMenu && openMenu.hwnd === top.h ? openMenu.index : -1,
     pressedBox && pressedBox.h === top.h ? pressedBox.command : '']);
 }
@@ -765,37 +765,46 @@ function render() {
       renderMinimized(top, frag);  // an icon shows none of its children
       continue;
     }
-    const key = drawKey(top, members, byHandle.get(top.o));
+    const key = topKey(top, byHandle.get(top.o));
+    const shape = members.filter((w) => w.vis).map((w) => `${w.h}:${w.p}`).join(' ');
     const before = drawn.get(top.h);
     // An open menu's list is drawn beside its window, so that window is drawn anew.
     const menuOpen = openMenu && openMenu.hwnd === top.h;
-    if (before && before.key === key && !menuOpen) {
-      frag.appendChild(before.e);
-      for (const [h, b] of before.built) built.set(h, b);
-      if (before.focus) focusTarget = before.focus;
-      kept.set(top.h, before);
-      continue;
-    }
+    const again = before && before.key === key && before.shape === shape && !menuOpen;
     const outerFocus = focusTarget;
     focusTarget = null;
     const own = new Map();
-    own.set(top.h, renderTopLevel(top, frag));
+    const keys = new Map();
+    own.set(top.h, again ? before.built.get(top.h) : renderTopLevel(top, frag));
+    if (again) frag.appendChild(before.e);
     for (const w of members) {
       if (w === top || !w.vis) continue;
       const parent = own.get(w.p);
       if (!parent) continue;  // inside a hidden window
-      const host = parent.client || parent.e;
+      const pc = byHandle.get(w.p).c;
+      const childKey = JSON.stringify([w, pc]);
+      keys.set(w.h, childKey);
+      // Kept where it is when it is as it was, inside the element it was in.
+      const old = again ? before.built.get(w.h) : null;
+      const inPlace = old && parent === before.built.get(w.p);
+      if (inPlace && before.keys.get(w.h) === childKey) {
+        own.set(w.h, old);
+        continue;
+      }
+      const host = inPlace ? document.createDocumentFragment() : parent.client || parent.e;
       const child = renderChild(w, host, parent.origin);
       own.set(w.h, child);
       // A control its window cuts off (the short form of a dialog) is not there for assistive tools either.
-      const pc = byHandle.get(w.p).c;
       if (pc && (w.r[0] >= pc[2] || w.r[1] >= pc[3] || w.r[2] <= pc[0] || w.r[3] <= pc[1])) {
         child.e.setAttribute('aria-hidden', 'true');
       }
+      if (inPlace) old.e.replaceWith(child.e);
     }
     for (const [h, b] of own) built.set(h, b);
-    kept.set(top.h, { key, e: own.get(top.h).e, built: own, focus: focusTarget });
-    focusTarget = focusTarget || outerFocus;
+    const focused = members.find((w) => w !== top && w.foc && own.has(w.h));
+    const focus = focused ? own.get(focused.h).e : null;
+    kept.set(top.h, { key, shape, e: own.get(top.h).e, built: own, keys, focus });
+    focusTarget = focus || outerFocus;
   }
   drawn = kept;
   for (const w of state.windows) if (!isTop(w) && built.has(w.h) && w.dropped && w.drop) dropped.push(w);
