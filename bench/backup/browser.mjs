@@ -86,7 +86,7 @@ try {
           finish(run);
         }
       });
-      watch.observe(screen, { childList: true });
+      watch.observe(screen, { childList: true, subtree: true });
     });
     await click(`${dialog} .child[data-text="&Start"]`);
     const report = top('Backup Completed');
