@@ -53,6 +53,8 @@ try {
     throw new Error(`no box for ${selector}`);
   };
   await page.locator(top('Vorlane Lite')).first().waitFor({ timeout: 10000 });
+  // A browser just started is still busy with its own start for a moment.
+  await page.waitForTimeout(500);
   for (let r = 0; r < rounds; r += 1) {
     // The drive's folder stays (the running program holds it open); what is in it goes.
     for (const name of fs.readdirSync(dest)) fs.rmSync(path.join(dest, name), { recursive: true, force: true });
