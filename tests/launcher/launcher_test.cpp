@@ -557,9 +557,18 @@ TEST(LauncherRun, SignalsEndTheSessionUnlessTheProgramRefuses) {
     EXPECT_EQ(wait_within(p, kEndWithin + std::chrono::milliseconds(2000)), 0) << p.output();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, kEndWithin) << "signal " << sig;
     EXPECT_FALSE(std::filesystem::exists(m.run_folder() / "webtest.sock"));
-    ui::detail::InstanceLock lock;
-    std::string error;
-    EXPECT_EQ(lock.acquire(m.run_folder().string(), "webtest", error), ui::detail::InstanceLock::Result::first);
+    // The kernel can let go of an ended process's lock a moment after the
+    // process is reaped (seen on a loaded machine): the lock must be free
+    // soon after, never held on.
+    ui::detail::InstanceLock::Result got = ui::detail::InstanceLock::Result::failed;
+    for (int i = 0; i < 100; ++i) {
+      ui::detail::InstanceLock lock;
+      std::string error;
+      got = lock.acquire(m.run_folder().string(), "webtest", error);
+      if (got != ui::detail::InstanceLock::Result::later) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, ui::detail::InstanceLock::Result::first) << "signal " << sig;
   }
 }
 
