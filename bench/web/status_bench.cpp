@@ -1,11 +1,12 @@
 // A long run with the page open must not be slower than 1.1 times the same
-// run without it. The run: a status window's texts set 100000 times with
+// run without it. The run: a status window's texts set many times with
 // PeekMessage between the updates (the pattern of the utilities' engines),
 // under the web front end; once with a client following the state as the
 // page does (long polling, reading every published state), once with none,
 // alternating. Prints each time and the ratio of the medians.
 //
-//   build/bench/web_status_bench [UPDATES] [ROUNDS]   (default 100000, 9)
+//   build/bench/web_status_bench [UPDATES] [ROUNDS]   (default 10000000, 5: over a second a run,
+//   so that the page reads a few tens of states)
 #include <httplib.h>
 
 #include <algorithm>
@@ -104,8 +105,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  webtest::status_updates = argc > 1 ? std::atol(argv[1]) : 100000;
-  int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
+  webtest::status_updates = argc > 1 ? std::atol(argv[1]) : 10000000;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   webtest::before_status_updates = wait_for_page;
   vrtest::TestMachine test_machine{vrtest::no_diskette()};
   if (!test_machine.ok()) {
