@@ -6,9 +6,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { assert, clickAt, makeMachine, startProgram, suite, test, topWindow, waitFor } from './lib.mjs';
 
-// Enough empty files that a purge lasts a few seconds (VR_PURGE_FILES to change).
-const FILES = Number(process.env.VR_PURGE_FILES || 30000);
-const FOLDERS = 40;
+// Enough empty files that a purge lasts a few seconds on a fast machine (a
+// person can press Cancel while it runs; VR_PURGE_FILES to change).
+const FILES = Number(process.env.VR_PURGE_FILES || 100000);
+const FOLDERS = 100;
 
 // C:\NAME\Dnn\Fnnnn.TXT: FILES empty files in FOLDERS folders.
 function fillTree(machine, name) {
