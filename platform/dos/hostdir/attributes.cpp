@@ -102,13 +102,14 @@ AttributeStore::Seen* AttributeStore::seen(const struct stat& st) {
   return nullptr;
 }
 
-// Where what is read now may be kept: null while the entry's last change is
-// too recent to tell a later one by its change time.
-AttributeStore::Seen* AttributeStore::remember(const struct stat& st) {
+// Where what is read now may be kept: `known` (what seen() found) when there
+// is one, otherwise a new entry; null while the entry's last change is too
+// recent to tell a later one by its change time.
+AttributeStore::Seen* AttributeStore::remember(const struct stat& st, Seen* known) {
+  if (known != nullptr) return known;
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   if (ns_of(now) - ns_of(st.st_ctim) <= settled_ns) return nullptr;
-  if (Seen* s = seen(st)) return s;
   if (seen_.size() >= max_seen) seen_.clear();
   Seen& s = seen_[Key(st.st_dev, st.st_ino)];
   s.ctime = st.st_ctim;
@@ -118,11 +119,12 @@ AttributeStore::Seen* AttributeStore::remember(const struct stat& st) {
 bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits,
                               const RootDir::At& where) {
   if (use_xattrs_) {
-    if (const Seen* s = seen(st); s != nullptr && s->bits_read) {
-      *bits = s->bits;
-      return s->has_bits;
+    Seen* known = seen(st);
+    if (known != nullptr && known->bits_read) {
+      *bits = known->bits;
+      return known->has_bits;
     }
-    Seen* keep = remember(st);
+    Seen* keep = remember(st, known);
     char text[64];
     ssize_t n = get_xattr(path, fd, where, attr_name, text, sizeof text);
     if (n >= 0 || errno == ENODATA) {
@@ -146,11 +148,12 @@ bool AttributeStore::get_bits(const std::string& path, int fd, const struct stat
 bool AttributeStore::get_clean(const std::string& path, const struct stat& st, std::string* clean,
                                const RootDir::At& where) {
   if (use_xattrs_) {
-    if (const Seen* s = seen(st); s != nullptr && s->clean_read) {
-      *clean = s->clean;
-      return s->has_clean;
+    Seen* known = seen(st);
+    if (known != nullptr && known->clean_read) {
+      *clean = known->clean;
+      return known->has_clean;
     }
-    Seen* keep = remember(st);
+    Seen* keep = remember(st, known);
     char text[64];
     ssize_t n = get_xattr(path, -1, where, clean_name, text, sizeof text);
     if (n < 0 && errno != ENODATA) return false;

@@ -121,7 +121,7 @@ class AttributeStore {
     std::size_t operator()(const Key& k) const { return std::hash<ino_t>()(k.second) * 31 + std::hash<dev_t>()(k.first); }
   };
   Seen* seen(const struct stat& st);
-  Seen* remember(const struct stat& st);
+  Seen* remember(const struct stat& st, Seen* known);
 
   bool get_bits(const std::string& path, int fd, const struct stat& st, std::uint8_t* bits,
                 const RootDir::At& where = {-1, nullptr});
