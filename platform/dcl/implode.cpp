@@ -60,7 +60,7 @@ constexpr Node make_node(unsigned price, unsigned len, unsigned dist) {
 constexpr unsigned node_price(Node n) { return static_cast<unsigned>(n >> 32); }
 constexpr unsigned node_len(Node n) { return static_cast<unsigned>(n >> 16) & 0xffff; }
 constexpr unsigned node_dist(Node n) { return static_cast<unsigned>(n) & 0xffff; }
-constexpr Node NO_NODE = make_node(0xffffffffu, 0, 0);
+constexpr Node NO_NODE = ~Node{0};  // all ones, so that a run of them is a memset
 
 struct ImplodeState {
   ReadBuf read_buf;
@@ -229,6 +229,22 @@ inline void insert(ImplodeState& s, unsigned p) {
   if (p + 1 < s.filled) s.head2[hash2(word)] = p16;
 }
 
+// Enters buf positions from..to-1 (the inside of a copy), as insert() each.
+inline void insert_run(ImplodeState& s, unsigned from, unsigned to) {
+  if (to + 2 > s.filled) {  // near the end of the data: some positions start no pair or triple
+    for (unsigned q = from; q < to; ++q) insert(s, q);
+    return;
+  }
+  uint16_t p16 = static_cast<uint16_t>(s.base + from);
+  for (unsigned q = from; q < to; ++q, ++p16) {
+    const uint32_t word = load32(s.buf + q);
+    const unsigned h = hash3(word);
+    s.prev[p16 & (CHAIN_SLOTS - 1)] = s.head3[h];
+    s.head3[h] = p16;
+    s.head2[hash2(word)] = p16;
+  }
+}
+
 struct Match {
   uint16_t len;
   uint16_t dist;
@@ -357,18 +373,21 @@ void encode_segment(ImplodeState& s) {
     }
     const unsigned price = node_price(node[j]);
     const unsigned longest = count != 0 ? matches[count - 1].len : len2_dist != 0 ? 2 : 1;
-    if (ready < j + longest) {  // in blocks, so that this is rarely taken
-      const unsigned to = std::min(j + longest + 16, reach);
-      while (ready < to) node[++ready] = NO_NODE;
-    }
 
     if (longest >= NICE_LEN) {  // take a long copy at once
       const Match m = matches[count - 1];
-      relax(node[j + m.len], price + LEN_PRICE.of[m.len] + DIST_CODE_BITS_TABLE[(m.dist - 1u) >> s.k] + s.k,
-            m.len, m.dist);
-      for (unsigned q = p + 1; q < p + m.len; ++q) insert(s, q);
+      const Node step = make_node(price + LEN_PRICE.of[m.len] + DIST_CODE_BITS_TABLE[(m.dist - 1u) >> s.k] + s.k,
+                                  m.len, m.dist);
+      // The segment ends behind it: only its end needs a node.
+      node[j + m.len] = j + m.len <= ready ? std::min(node[j + m.len], step) : step;
+      insert_run(s, p + 1, p + m.len);
       end = j + m.len;
       break;
+    }
+    if (ready < j + longest) {  // in blocks, so that this is rarely taken
+      const unsigned to = std::min(j + longest + 16, reach);
+      std::memset(node + ready + 1, 0xff, (to - ready) * sizeof(Node));
+      ready = to;
     }
 
     furthest = std::max(furthest, j + longest);
@@ -385,7 +404,7 @@ void encode_segment(ImplodeState& s) {
         lazy_resume = j + longest - 1;
         continue;
       }
-      for (unsigned q = 1; q < longest - 1; ++q) insert(s, p + q);
+      insert_run(s, p + 1, p + longest - 1);
       j += longest - 2;
       continue;
     }
@@ -397,7 +416,7 @@ void encode_segment(ImplodeState& s) {
       for (; len <= matches[m].len; ++len) relax(node[j + len], dist_price + LEN_PRICE.of[len], len, matches[m].dist);
     }
     if (j == lazy_at) {  // skip the rest of the long copy before it
-      for (unsigned q = j + 1; q < lazy_resume; ++q) insert(s, s.pos + q);
+      insert_run(s, s.pos + j + 1, s.pos + lazy_resume);
       j = lazy_resume - 1;
     }
   }
