@@ -60,7 +60,6 @@ constexpr Node make_node(unsigned price, unsigned len, unsigned dist) {
 constexpr unsigned node_price(Node n) { return static_cast<unsigned>(n >> 32); }
 constexpr unsigned node_len(Node n) { return static_cast<unsigned>(n >> 16) & 0xffff; }
 constexpr unsigned node_dist(Node n) { return static_cast<unsigned>(n) & 0xffff; }
-constexpr Node NO_NODE = ~Node{0};  // all ones, so that a run of them is a memset
 
 struct ImplodeState {
   ReadBuf read_buf;
@@ -386,6 +385,7 @@ void encode_segment(ImplodeState& s) {
     }
     if (ready < j + longest) {  // in blocks, so that this is rarely taken
       const unsigned to = std::min(j + longest + 16, reach);
+      // All ones: above every price, so the first step to reach a node replaces it.
       std::memset(node + ready + 1, 0xff, (to - ready) * sizeof(Node));
       ready = to;
     }
