@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
@@ -15,6 +16,7 @@
 #include "vrlite/backup/backup.h"
 #include "vrlite/backup/split_copy.h"
 #include "vrlite/compress/compression_job.h"
+#include "vrlite/compress/read_ahead.h"
 #include "vrlite/config/config_records.h"
 #include "vrlite/fs/backup_disk.h"
 #include "vrlite/fs/dos_services.h"
@@ -59,6 +61,52 @@ struct FileAtHand {
   std::uint32_t free = 0;  // free bytes of the destination drive
 };
 
+// The files pass's search. It can look at entries after the one at hand
+// before the walk gets there, so that a compressed backup can read those
+// files ahead; the walk still takes every entry in its turn.
+struct FileSearch {
+  dos::find_t entry{};             // the entry at hand
+  unsigned index = 0;              // its number in the pass
+  std::deque<dos::find_t> ahead;   // the entries after it looked at so far, in order
+  bool ahead_end = false;          // the search has nothing after those
+  std::size_t considered = 0;      // of `ahead`, those already considered for reading ahead
+
+  bool first(const char* pattern) { return dos::_dos_findfirst(pattern, FILE_SEARCH_MASK, &entry) == 0; }
+  bool next() {
+    ++index;
+    if (considered != 0) --considered;
+    if (!ahead.empty()) {
+      entry = ahead.front();
+      ahead.pop_front();
+      return true;
+    }
+    return !ahead_end && dos::_dos_findnext(&entry) == 0;
+  }
+  // The k-th entry after the one at hand (0 is the next), or null past the
+  // end; the search stays where it is.
+  const dos::find_t* look(std::size_t k) {
+    while (ahead.size() <= k && !ahead_end) {
+      dos::find_t found = ahead.empty() ? entry : ahead.back();
+      if (dos::_dos_findnext(&found) == 0) {
+        ahead.push_back(found);
+      } else {
+        ahead_end = true;
+      }
+    }
+    return k < ahead.size() ? &ahead[k] : nullptr;
+  }
+};
+
+// How far a compressed backup reads ahead: files, and bytes waiting for the
+// worker.
+constexpr std::size_t READ_AHEAD_FILES = 32;
+constexpr std::uint32_t READ_AHEAD_BYTES = 4 * read_ahead::MAX_SIZE;
+
+// Whatever the files pass read ahead is dropped when it ends, whichever way.
+struct ReadAheadsDropped {
+  ~ReadAheadsDropped() { read_ahead::drop_all(); }
+};
+
 // The arguments of one level, as the files pass uses them.
 struct Level {
   HWND owner;
@@ -71,6 +119,8 @@ struct Level {
   // level began holds no file of it but those the level writes, each under
   // a name of its own: their destinations need not be looked up one by one.
   bool fresh_destination;
+  const char* pattern;   // the level's source pattern
+  FileSearch* search;    // its files pass
 };
 
 char text_buffer[3 * STRING_SLOT_SIZE + 2 * PATH_SIZE];
@@ -338,6 +388,26 @@ bool stamp_not_older(unsigned date, unsigned time, unsigned than_date, unsigned 
   return date > than_date || (date == than_date && time >= than_time);
 }
 
+// Reads files after the one at hand ahead and hands them to the worker to
+// compress, those that are small and whose directory entries pass the tests
+// that need no DOS call. Their turns make every test anew.
+void read_ahead_of(const Level& level) {
+  FileSearch& search = *level.search;
+  while (search.considered < READ_AHEAD_FILES && read_ahead::waiting_bytes() < READ_AHEAD_BYTES) {
+    const dos::find_t* next = search.look(search.considered);
+    if (next == nullptr) return;
+    unsigned entry = search.index + 1 + static_cast<unsigned>(search.considered);
+    ++search.considered;
+    if (next->size == 0 || next->size > read_ahead::MAX_SIZE) continue;
+    unsigned attributes = static_cast<unsigned char>(next->attrib) & 0x27u;
+    if (!passes_stamp(next->wr_date, next->wr_time, attributes, *level.window, level.incremental)) continue;
+    PathText source;
+    if (!entry_path(source, level.pattern, next->name) || !passes_exclusions(source.c_str(), level.do_exclusions))
+      continue;
+    read_ahead::start(source.c_str(), entry);
+  }
+}
+
 // One entry of the files pass: every test in its order, then the writer.
 Next back_up_file(const Level& level, FileAtHand& file) {
   show_text(IDC_BS_CHECKING, file.source.c_str());
@@ -397,11 +467,21 @@ Next back_up_file(const Level& level, FileAtHand& file) {
     show_text(IDC_BS_COPIED, "0");
     show_text(IDC_BS_SOURCE, file.source.c_str());
     show_text(IDC_BS_DEST, file.dest.c_str());
-    // The job reads the source from the handle already open, and closes it.
-    const OpenSource source{file.handle, static_cast<std::uint32_t>(file.date) << 16 | file.time, file.dest_missing};
+    const std::uint32_t stamp = static_cast<std::uint32_t>(file.date) << 16 | file.time;
+    // The file compressed already when it was read ahead and is still as it
+    // was then; otherwise the job reads it from the handle already open.
+    // Either way the job closes the handle.
+    std::shared_ptr<ReadAhead> compressed =
+        read_ahead::take(level.search->index, file.source.c_str(), file.size, stamp);
+    // The next files are read before this one is written, so that the worker
+    // compresses them meanwhile.
+    read_ahead_of(level);
+    const OpenSource source{file.handle, stamp, file.dest_missing, compressed.get()};
     file.handle = -1;
-    if (compress_file(file.source.c_str(), file.dest.c_str(), file.attributes,
-                      static_cast<short>(level.purge_before_use), &source) == 1) {
+    int done = compress_file(file.source.c_str(), file.dest.c_str(), file.attributes,
+                             static_cast<short>(level.purge_before_use), &source);
+    read_ahead::drop(compressed);
+    if (done == 1) {
       add_total(file.size);
       count_file(file.dest.c_str());
       mark_backed_up(file);
@@ -443,6 +523,37 @@ bool directory_missing(const Level& level, const PathText& directory) {
   return error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_PATH_NOT_FOUND;
 }
 
+// The files pass of a level: true when the level goes on to its
+// subdirectories; otherwise *stopped is backup_tree's answer.
+bool back_up_files(Level& level, const PathText& dest_directory, int& stopped) {
+  FileSearch search;
+  level.search = &search;
+  ReadAheadsDropped dropped;
+  const dos::find_t& entry = search.entry;
+  for (bool more = search.first(level.pattern); more && cancelFlag == 0; more = search.next()) {
+    pump_messages();
+    anyFileFound = 1;
+    FileAtHand file;
+    file.attributes = static_cast<unsigned char>(entry.attrib) & 0x27u;
+    // A path that would pass 79 characters is not taken.
+    if (!entry_path(file.source, level.pattern, entry.name)) continue;
+    file.dest = dest_directory;
+    if (!file.dest.append(entry.name)) continue;
+    if (std::strcmp(file.source.c_str(), file.dest.c_str()) == 0) {
+      std::snprintf(text_buffer, sizeof text_buffer, "%s", load_string(STR_PATHS_EQUAL, 0));
+      box(GetFocus(), nullptr, MB_OK);
+      cancelFlag = 1;
+      stopped = 0;
+      return false;
+    }
+    if (back_up_file(level, file) == Next::end_level) {
+      stopped = cancelFlag != 0 ? 0 : 1;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int backup_tree(const char* source_pattern, const char* destination, int include_subdirectories, HWND owner,
@@ -454,33 +565,17 @@ int backup_tree(const char* source_pattern, const char* destination, int include
   if (buffer_size > COPY_BUFFER_SIZE) buffer_size = COPY_BUFFER_SIZE;
   Level level{owner, buffer_size, &window, do_exclusions, incremental, split_files, purge_before_use, compress,
               static_cast<char>(std::toupper(static_cast<unsigned char>(dest_directory.chars[0]))),
-              drive_of(dest_directory.c_str()), false};
+              drive_of(dest_directory.c_str()), false, pattern.c_str(), nullptr};
   level.fresh_destination = directory_missing(level, dest_directory);
 
-  dos::find_t entry{};
-  for (bool more = dos::_dos_findfirst(pattern.c_str(), FILE_SEARCH_MASK, &entry) == 0; more && cancelFlag == 0;
-       more = dos::_dos_findnext(&entry) == 0) {
-    pump_messages();
-    anyFileFound = 1;
-    FileAtHand file;
-    file.attributes = static_cast<unsigned char>(entry.attrib) & 0x27u;
-    // A path that would pass 79 characters is not taken.
-    if (!entry_path(file.source, pattern.c_str(), entry.name)) continue;
-    file.dest = dest_directory;
-    if (!file.dest.append(entry.name)) continue;
-    if (std::strcmp(file.source.c_str(), file.dest.c_str()) == 0) {
-      std::snprintf(text_buffer, sizeof text_buffer, "%s", load_string(STR_PATHS_EQUAL, 0));
-      box(GetFocus(), nullptr, MB_OK);
-      cancelFlag = 1;
-      return 0;
-    }
-    if (back_up_file(level, file) == Next::end_level) return cancelFlag != 0 ? 0 : 1;
-  }
+  int stopped = 0;
+  if (!back_up_files(level, dest_directory, stopped)) return stopped;
 
   cut_to_directory(pattern);
   if (!include_subdirectories) return 0;
   PathText all = pattern;
   if (!all.append("*.*")) return 0;
+  dos::find_t entry{};
   for (bool more = dos::_dos_findfirst(all.c_str(), SUBDIRECTORY_SEARCH_MASK, &entry) == 0; more;
        more = dos::_dos_findnext(&entry) == 0) {
     if (cancelFlag != 0) return 0;

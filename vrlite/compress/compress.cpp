@@ -5,6 +5,7 @@
 #include "vrlite/compress/compressed_file.h"
 #include "vrlite/compress/compression_job.h"
 #include "vrlite/compress/job_internal.h"
+#include "vrlite/compress/read_ahead.h"
 #include "vrlite/config/config_records.h"
 #include "vrlite/fs/backup_disk.h"
 #include "vrlite/fs/dos_services.h"
@@ -45,7 +46,10 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   job.out_position = 0;
   unsigned type = COMPRESSION_TYPE;
   unsigned dictionary = DICTIONARY_SIZE;
-  dcl::implode(read_callback, write_callback, job.work_area, nullptr, &type, &dictionary);
+  if (open != nullptr && open->compressed != nullptr)
+    read_ahead::replay(*open->compressed);
+  else
+    dcl::implode(read_callback, write_callback, job.work_area, nullptr, &type, &dictionary);
   if (!job.aborted) flush_output();
   // A cut file's last entry goes to the diskette that holds its last bytes.
   if (job.was_split && !job.aborted) append_split_entry(job.dest_path, job.start_disk, 0);

@@ -11,6 +11,7 @@
 #include "vrlite/app/app.h"
 #include "vrlite/backup/backup_state.h"
 #include "vrlite/compress/job_internal.h"
+#include "vrlite/compress/read_ahead.h"
 #include "vrlite/config/config_records.h"
 #include "vrlite/fs/backup_disk.h"
 #include "vrlite/fs/dos_services.h"
@@ -187,6 +188,12 @@ int open_files(const char* source_path, const char* dest_path, unsigned attribut
   return 1;
 }
 
+void count_input(unsigned count) {
+  CompressionJob& job = compressionJob;
+  job.bytes_copied += count;
+  show_number(BYTES_COPIED_CONTROL, job.bytes_copied);
+}
+
 int take_buffers(unsigned work_size) {
   CompressionJob& job = compressionJob;
   DWORD reported_free = 0;
@@ -208,6 +215,7 @@ int take_buffers(unsigned work_size) {
 int alloc_job_buffers() { return job::take_buffers(COMPRESS_WORK_SIZE); }
 
 void free_job_buffers() {
+  read_ahead::stop();
   CompressionJob& job = compressionJob;
   release_block(job.in_block, job.in_buffer);
   release_block(job.out_block, job.out_buffer);
@@ -235,10 +243,7 @@ unsigned read_callback(char* buffer, unsigned* size, void*) {
   std::memcpy(buffer, job.in_buffer + job.in_position, count);
   job.in_position += count;
   job.in_remaining = static_cast<std::uint16_t>(job.in_remaining - count);
-  if (job.mode == COMPRESSING && count != 0) {
-    job.bytes_copied += count;
-    show_number(BYTES_COPIED_CONTROL, job.bytes_copied);
-  }
+  if (job.mode == COMPRESSING && count != 0) job::count_input(count);
   if (count == 0 && job.split_input) {
     // The end of a fragment: the stream goes on on the next diskette.
     if (job.input != -1) dos::_close(job.input);

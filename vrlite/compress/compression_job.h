@@ -16,6 +16,8 @@
 #include "platform/win/windows.h"
 #include "vrlite/fs/text.h"
 
+struct ReadAhead;  // vrlite/compress/read_ahead.h
+
 inline constexpr unsigned JOB_BUFFER_SIZE = 32767;  // each of the input and the output buffer
 inline constexpr unsigned COMPRESS_WORK_SIZE = 35256;
 inline constexpr unsigned DECOMPRESS_WORK_SIZE = 12574;
@@ -99,6 +101,9 @@ struct OpenSource {
   int handle;            // open for reading, at its start; the job takes it over and closes it
   std::uint32_t stamp;   // its last-write stamp, date << 16 | time
   bool output_is_new;    // dest_path is known not to be there: the output is made with the archive bit alone
+  // The source's bytes compressed already (read_ahead::take), written out
+  // instead of compressing them again; the handle is then only closed.
+  const ReadAhead* compressed = nullptr;
 };
 int compress_file(const char* source_path, const char* dest_path, unsigned attributes, short purge_before_use,
                   const OpenSource* open = nullptr);

@@ -44,6 +44,10 @@ void copy_path(char (&out)[80], const char* path);
 int open_files(const char* source_path, const char* dest_path, unsigned attributes, const char* output_failure,
                int input = -1);
 
+// Counts `count` more bytes of the source read (compressing), on the status
+// window's "Bytes copied".
+void count_input(unsigned count);
+
 // Takes the job's three blocks with a work area of work_size bytes: 1, or -1
 // after the memory message (nothing is then held).
 int take_buffers(unsigned work_size);

@@ -1,0 +1,151 @@
+// A compressed backup compresses the files after the one at hand on a second
+// thread, from bytes read before their turns. These runs change files in
+// between, while the run waits at the next-diskette prompt, and cancel it
+// there: what reaches the diskettes must be what the files hold at their
+// turns, with each turn's own checks, and a cancelled run leaves nothing
+// behind for the next.
+#include <gtest/gtest.h>
+
+#include "bench/dcl/stormlib_peer.h"
+#include "tests/backup/backup_test_util.h"
+#include "vrlite/app/app.h"
+
+namespace {
+
+using namespace butest;
+
+// The names of C:\DATA in the order the backup's search finds them.
+std::vector<std::string> search_order() {
+  std::vector<std::string> names;
+  dos::find_t entry{};
+  for (bool more = dos::_dos_findfirst("C:\\DATA\\*.*", 0x27, &entry) == 0; more;
+       more = dos::_dos_findnext(&entry) == 0)
+    names.push_back(entry.name);
+  return names;
+}
+
+// A compressed file's contents as StormLib explodes them ("<bad>" when it
+// cannot).
+std::string exploded(const std::string& file) {
+  dcltest::Bytes stream;
+  std::vector<unsigned char> out;
+  if (!jobtest::stream_of(file, stream) || peer::storm_explode(stream, out) != 0) return "<bad>";
+  return std::string(out.begin(), out.end());
+}
+
+std::string text(std::size_t size, char letter) {
+  std::string out;
+  while (out.size() < size) out += std::string("the ledger of ") + letter + " for march\r\n";
+  out.resize(size);
+  return out;
+}
+
+// Six files in C:\DATA whose parts depend on where the search finds them:
+// the first two do not compress and together overfill a 360K diskette, so
+// that the second, compressed ahead, is cut across two diskettes; the run
+// waits at the prompt for the second diskette with the last four read ahead.
+struct Tree {
+  std::vector<std::string> order;  // paths, in the search's order
+  std::vector<std::string> bytes;  // what each holds at the start
+};
+
+Tree six_files() {
+  for (const char* name : {"A.BIN", "B.BIN", "C.TXT", "D.TXT", "E.TXT", "F.TXT"})
+    put(std::string("C:\\DATA\\") + name, "placeholder");
+  Tree tree;
+  for (const std::string& name : search_order()) tree.order.push_back("C:\\DATA\\" + name);
+  tree.bytes = {noise(200000, 1), noise(200000, 2), text(3000, 'c'), text(4000, 'd'), text(5000, 'e'),
+                text(6000, 'f')};
+  for (std::size_t i = 0; i < tree.order.size(); ++i) put(tree.order[i], tree.bytes[i]);
+  return tree;
+}
+
+const char* const SECOND_DISK = "msgbox \"Please insert disk #2 into drive A:.\"\n";
+
+TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Diskettes disks = blank_diskettes(2, "360K");
+  ASSERT_EQ(disks.images.size(), 2u);
+  Tree tree = six_files();
+  ASSERT_EQ(tree.order.size(), 6u);
+  settings(m, "A:\\", {"C:\\DATA"});
+
+  // While the second file is being cut across the diskettes: the third grows,
+  // the fourth gets other bytes of the same length and a later stamp, the
+  // fifth a stamp before the run's date window; the sixth stays as it was.
+  std::vector<std::string> now = tree.bytes;
+  ui::script::Options options;
+  options.hooks["change"] = [&](ui::script::HookContext&) {
+    now[2] = text(7000, 'g');
+    now[3] = text(4000, 'h');
+    put(tree.order[2], now[2]);
+    enginetest::put_file(tree.order[3], now[3], dos::_A_ARCH, dos::pack_date(1994, 3, 15), STAMP_TIME);
+    enginetest::put_file(tree.order[4], now[4], dos::_A_ARCH, dos::pack_date(1993, 6, 1), STAMP_TIME);
+    return true;
+  };
+  // Files from 3/01/1994 1:05 pm on.
+  const std::string window = "type 1010 '03'\ntype 1015 '01'\ntype 1020 '94'\ntype 1025 '1'\ntype 1030 '05'\n"
+                             "check 1034 on\n";
+  vrtest::RunResult r = run(with_diskettes(start_backup("check 1220 on\ncheck 373 on\n" + window) +
+                                               "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n" +
+                                               SECOND_DISK + "call change\ninsert A: \"%2\"\nclick 1\n"
+                                               "window \"Backup Completed\"\nexpect 411 \"5\"\nclick 20\n"
+                                               "window \"Backup Utility\"\n",
+                                           disks),
+                            options);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+
+  const std::string cut = tree.order[1].substr(2);
+  EXPECT_NE(mtools_read(disks.image(1), cut), "<missing>");
+  EXPECT_NE(mtools_read(disks.image(2), cut), "<missing>");
+  EXPECT_TRUE(exploded(mtools_read(disks.image(1), cut) + mtools_read(disks.image(2), cut)) == now[1]);
+  EXPECT_TRUE(exploded(mtools_read(disks.image(1), tree.order[0].substr(2))) == now[0]);
+  for (std::size_t i : {2u, 3u, 5u}) {
+    SCOPED_TRACE(tree.order[i]);
+    EXPECT_TRUE(exploded(mtools_read(disks.image(2), tree.order[i].substr(2))) == now[i]);
+    EXPECT_FALSE(archived(tree.order[i]));
+  }
+  // Out of the window at its turn: on neither diskette, its mark kept.
+  for (int disk : {1, 2}) EXPECT_EQ(mtools_read(disks.image(disk), tree.order[4].substr(2)), "<missing>");
+  EXPECT_TRUE(archived(tree.order[4]));
+  for (int disk : {1, 2}) EXPECT_TRUE(vrtest::fsck_clean(disks.image(disk)));
+}
+
+// Cancelled at the next-diskette prompt (the first diskette left in, then
+// Cancel in the wrong-diskette dialog) with four files compressed ahead: those keep their
+// marks and are nowhere, and the next backup in the same session, onto a
+// fixed disk, gets every file whole.
+TEST(BackupReadAhead, ACancelWithFilesCompressedAheadLeavesNothingForTheNextRun) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Diskettes disks = blank_diskettes(1, "360K");
+  Tree tree = six_files();
+  ASSERT_EQ(tree.order.size(), 6u);
+  settings(m, "A:\\", {"C:\\DATA"});
+  vrtest::RunResult r = run(start_backup("check 1220 on\ncheck 373 on\n") +
+                            "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n" + SECOND_DISK +
+                            "click 1\nwindow \"Vorlane\"\nclick 15\nwindow \"Backup Aborted\"\nclick 20\nwindow \"Backup Utility\"\n");
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_FALSE(archived(tree.order[0]));
+  for (std::size_t i = 1; i < tree.order.size(); ++i) {
+    SCOPED_TRACE(tree.order[i]);
+    EXPECT_TRUE(archived(tree.order[i]));
+    if (i > 1) {
+      EXPECT_EQ(mtools_read(disks.image(1), tree.order[i].substr(2)), "<missing>");
+    }
+  }
+  EXPECT_TRUE(vrtest::fsck_clean(disks.image(1)));
+
+  settings(m, "C:\\BACK", {"C:\\DATA"});
+  r = run(start_backup("check 1220 on\ncheck 373 on\n") +
+          "window \"Backup Completed\"\nexpect 411 \"6\"\nclick 20\nwindow \"Backup Utility\"\n");
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  for (std::size_t i = 0; i < tree.order.size(); ++i) {
+    SCOPED_TRACE(tree.order[i]);
+    EXPECT_TRUE(exploded(read_dos("C:\\BACK" + tree.order[i].substr(2))) == tree.bytes[i]);
+    EXPECT_FALSE(archived(tree.order[i]));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Compressing the next file of a compressed backup on a second thread while
+// the walk writes the one at hand.
+//
+// The walk reads a small file whole before its turn (start) and hands its
+// bytes to a worker thread, which implodes them into memory with a work area
+// of its own. At the file's turn, after every check has run as usual, the
+// walk takes the result (take) when the file is still the one that was read,
+// and compress_file writes it through the job's own callbacks (replay), read
+// count by read count and chunk by chunk as implode produced it: the output,
+// the diskettes it spans, the status counters and the messages are those of a
+// compression made there and then.
+//
+// The worker makes no DOS or window call. A read-ahead shows no message: any
+// failure only means that the file goes the usual way at its turn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// One file read ahead, and its compressed output once the worker has made it.
+struct ReadAhead;
+
+namespace read_ahead {
+
+// Files larger than this are not read ahead; the caller keeps the bytes
+// waiting (waiting_bytes) to a few times this, so that the backup's memory
+// stays small.
+inline constexpr std::uint32_t MAX_SIZE = 256 * 1024;
+
+// Opens source_path read-only, reads it whole if it holds at most MAX_SIZE
+// bytes and queues its compression. Nothing is queued when any of that fails.
+// entry: the caller's number for the file's turn, rising from one read-ahead
+// to the next.
+void start(const char* source_path, unsigned entry);
+
+// The bytes of the files queued and not yet taken.
+std::uint32_t waiting_bytes();
+
+// The read-ahead of the turn `entry` when it is of source_path and was read
+// with this size and stamp (date << 16 | time), taken out of the queue; null
+// otherwise. Read-aheads of earlier turns, whose files were not compressed
+// after all, and one of this turn that does not match, are dropped; those of
+// later turns stay. Does not wait for the worker.
+std::shared_ptr<ReadAhead> take(unsigned entry, const char* source_path, std::uint32_t size, std::uint32_t stamp);
+
+// Gives up a taken read-ahead: the worker stops on it at once if it is still
+// on it.
+void drop(std::shared_ptr<ReadAhead>& taken);
+
+// Drops every queued read-ahead and waits until the worker is idle, so that
+// nothing of it runs on into what the caller does next.
+void drop_all();
+
+// drop_all, and ends the worker thread.
+void stop();
+
+// Writes the compressed output of a taken read-ahead through the job's
+// callbacks, waiting first for the worker to finish it. The job's input
+// counter counts the file's bytes as they would have been read. A job aborted
+// on the way gets what implode would then have written with its input ended.
+void replay(const ReadAhead& taken);
+
+}  // namespace read_ahead
