@@ -32,14 +32,11 @@ namespace dcl {
 namespace detail {
 namespace {
 
-constexpr unsigned HISTORY = MAX_DICT;                 // bytes kept behind the next byte to encode
-constexpr unsigned BUF_SIZE = HISTORY + 2560;          // history + lookahead
+constexpr unsigned LOOKAHEAD_ROOM = 2560;              // buffer behind the history
 constexpr unsigned SEGMENT = 256;                      // positions searched before a segment may end
 constexpr unsigned SEGMENT_MAX = SEGMENT + MAX_MATCH;  // positions a segment can reach
 constexpr unsigned LOOKAHEAD = SEGMENT_MAX + 3;        // bytes wanted ahead of a segment start
-constexpr unsigned HASH3_BITS = 12;
 constexpr unsigned HASH2_BITS = 11;
-constexpr unsigned CHAIN_SLOTS = MAX_DICT;  // one chain link per position of the largest window
 constexpr unsigned OUT_SIZE = 1024;
 constexpr unsigned MAX_CHAIN = 24;  // chain links followed per position
 constexpr unsigned NICE_LEN = 32;   // a copy this long is taken without searching further
@@ -47,7 +44,7 @@ constexpr unsigned SKIP_LEN = 4;    // of a copy this long only the next and the
 constexpr unsigned LAZY_MAX = 12;   // ... and of one this long only the last two
 static_assert(SKIP_LEN >= 4, "the last two positions of a skipped copy are copies of length 3 or more");
 
-static_assert(LOOKAHEAD < BUF_SIZE - HISTORY, "a segment fits behind the history");
+static_assert(LOOKAHEAD < LOOKAHEAD_ROOM, "a segment fits behind the history");
 
 // One position of a segment: the cheapest way found to reach it and the step
 // that got there (len 1 = literal), packed as price << 32 | len << 16 | dist so
@@ -61,15 +58,24 @@ constexpr unsigned node_price(Node n) { return static_cast<unsigned>(n >> 32); }
 constexpr unsigned node_len(Node n) { return static_cast<unsigned>(n >> 16) & 0xffff; }
 constexpr unsigned node_dist(Node n) { return static_cast<unsigned>(n) & 0xffff; }
 
+// The state for one dictionary size. The history and the chains are only as
+// long as the dictionary, and the room a smaller one leaves goes to a larger
+// 3-byte hash table (fewer unrelated positions on a chain).
+template <unsigned DICT_SIZE>
 struct ImplodeState {
+  static constexpr unsigned DICT = DICT_SIZE;
+  static constexpr unsigned HISTORY = DICT;  // bytes kept behind the next byte to encode
+  static constexpr unsigned BUF_SIZE = HISTORY + LOOKAHEAD_ROOM;
+  static constexpr unsigned HASH3_BITS = DICT_SIZE == 1024 ? 13 : 12;
+  static constexpr unsigned CHAIN_SLOTS = DICT;  // one chain link per position of the window
+  static constexpr unsigned K = dict_code_for(DICT);  // low distance bits of copies longer than 2
+
   ReadBuf read_buf;
   WriteBuf write_buf;
   void* param;
   uint64_t bitbuf;     // output bits not yet stored, first bit in bit 0
   unsigned bitcount;
   unsigned out_len;    // bytes in out[]
-  unsigned k;          // dictionary code: low distance bits of copies longer than 2
-  unsigned dict;       // dictionary size
   unsigned pos;        // next byte of buf[] to encode
   unsigned filled;     // bytes in buf[]
   uint64_t base;       // stream position of buf[0]
@@ -81,34 +87,39 @@ struct ImplodeState {
   uint8_t buf[BUF_SIZE + 16];  // + slack for word loads past the data
   uint8_t out[OUT_SIZE + 8];
 };
-static_assert(sizeof(ImplodeState) + alignof(ImplodeState) - 1 <= CMP_BUFFER_SIZE,
+template <unsigned DICT>
+constexpr bool fits_work_area = sizeof(ImplodeState<DICT>) + alignof(ImplodeState<DICT>) - 1 <= CMP_BUFFER_SIZE;
+static_assert(fits_work_area<1024> && fits_work_area<2048> && fits_work_area<4096>,
               "implode state must fit the library's work area");
 
-ImplodeState* place_state(char* work_buf) {
+template <class State>
+State* place_state(char* work_buf) {
   void* p = work_buf;
   size_t space = CMP_BUFFER_SIZE;
-  p = std::align(alignof(ImplodeState), sizeof(ImplodeState), p, space);
-  return static_cast<ImplodeState*>(p);
+  p = std::align(alignof(State), sizeof(State), p, space);
+  return static_cast<State*>(p);
 }
 
 // ---- input ----
 
-void fill_input(ImplodeState& s) {
-  while (!s.in_ended && s.filled < BUF_SIZE) {
-    unsigned size = BUF_SIZE - s.filled;
+template <class State>
+void fill_input(State& s) {
+  while (!s.in_ended && s.filled < State::BUF_SIZE) {
+    unsigned size = State::BUF_SIZE - s.filled;
     unsigned got = s.read_buf(reinterpret_cast<char*>(s.buf + s.filled), &size, s.param);
     if (got == 0) {
       s.in_ended = true;
     } else {
-      s.filled += std::min(got, BUF_SIZE - s.filled);
+      s.filled += std::min(got, State::BUF_SIZE - s.filled);
     }
   }
 }
 
 // Drops input older than the history and reads more behind it.
-void slide_input(ImplodeState& s) {
-  if (s.pos > HISTORY) {
-    unsigned shift = s.pos - HISTORY;
+template <class State>
+void slide_input(State& s) {
+  if (s.pos > State::HISTORY) {
+    unsigned shift = s.pos - State::HISTORY;
     std::memmove(s.buf, s.buf + shift, s.filled - shift);
     s.pos -= shift;
     s.filled -= shift;
@@ -119,7 +130,8 @@ void slide_input(ImplodeState& s) {
 
 // ---- output ----
 
-void flush_out(ImplodeState& s) {
+template <class State>
+void flush_out(State& s) {
   unsigned size = s.out_len;
   if (size != 0) s.write_buf(reinterpret_cast<char*>(s.out), &size, s.param);
   s.out_len = 0;
@@ -128,13 +140,14 @@ void flush_out(ImplodeState& s) {
 // The bit writer works on a copy of the state's bit buffer held in locals
 // (the byte stores into out[] would otherwise force it back to memory after
 // every symbol); take() and give() move it in and out of the state.
+template <class State>
 struct BitWriter {
-  ImplodeState& s;
+  State& s;
   uint64_t bitbuf;
   unsigned bitcount;
   unsigned out_len;
 
-  explicit BitWriter(ImplodeState& st) : s(st), bitbuf(st.bitbuf), bitcount(st.bitcount), out_len(st.out_len) {}
+  explicit BitWriter(State& st) : s(st), bitbuf(st.bitbuf), bitcount(st.bitcount), out_len(st.out_len) {}
   void give() {
     s.bitbuf = bitbuf;
     s.bitcount = bitcount;
@@ -174,7 +187,8 @@ struct BitWriter {
   }
 };
 
-void put_end(ImplodeState& s) {
+template <class State>
+void put_end(State& s) {
   BitWriter w(s);
   const Code lc = LENGTH_CODES.of[END_LENGTH];
   w.put_bits(1u | (static_cast<uint32_t>(lc.value) << 1), 1 + lc.bits);
@@ -199,7 +213,8 @@ inline uint16_t load16(const uint8_t* p) {
 }
 
 // Hashes of the first 3 and 2 bytes of a 4-byte word.
-inline unsigned hash3(uint32_t word) { return ((word & 0xffffffu) * 2654435761u) >> (32 - HASH3_BITS); }
+template <unsigned BITS>
+inline unsigned hash3(uint32_t word) { return ((word & 0xffffffu) * 2654435761u) >> (32 - BITS); }
 inline unsigned hash2(uint32_t word) { return ((word & 0xffffu) * 2654435761u) >> (32 - HASH2_BITS); }
 
 // Length of the common prefix of a and b, at most max.
@@ -217,19 +232,21 @@ inline unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned max) {
 }
 
 // Enters buf position p into the hash tables without searching.
-inline void insert(ImplodeState& s, unsigned p) {
+template <class State>
+inline void insert(State& s, unsigned p) {
   const uint16_t p16 = static_cast<uint16_t>(s.base + p);
   const uint32_t word = load32(s.buf + p);
   if (p + 2 < s.filled) {
-    unsigned h = hash3(word);
-    s.prev[p16 & (CHAIN_SLOTS - 1)] = s.head3[h];
+    unsigned h = hash3<State::HASH3_BITS>(word);
+    s.prev[p16 & (State::CHAIN_SLOTS - 1)] = s.head3[h];
     s.head3[h] = p16;
   }
   if (p + 1 < s.filled) s.head2[hash2(word)] = p16;
 }
 
 // Enters buf positions from..to-1 (the inside of a copy), as insert() each.
-inline void insert_run(ImplodeState& s, unsigned from, unsigned to) {
+template <class State>
+inline void insert_run(State& s, unsigned from, unsigned to) {
   if (to + 2 > s.filled) {  // near the end of the data: some positions start no pair or triple
     for (unsigned q = from; q < to; ++q) insert(s, q);
     return;
@@ -237,8 +254,8 @@ inline void insert_run(ImplodeState& s, unsigned from, unsigned to) {
   uint16_t p16 = static_cast<uint16_t>(s.base + from);
   for (unsigned q = from; q < to; ++q, ++p16) {
     const uint32_t word = load32(s.buf + q);
-    const unsigned h = hash3(word);
-    s.prev[p16 & (CHAIN_SLOTS - 1)] = s.head3[h];
+    const unsigned h = hash3<State::HASH3_BITS>(word);
+    s.prev[p16 & (State::CHAIN_SLOTS - 1)] = s.head3[h];
     s.head3[h] = p16;
     s.head2[hash2(word)] = p16;
   }
@@ -253,7 +270,8 @@ struct Match {
 // the tables. Writes copies of length >= 3 with strictly increasing lengths
 // (each at the smallest distance found for it) to out and returns their
 // count; *len2_dist gets the smallest distance found for a length-2 copy, or 0.
-[[gnu::always_inline]] inline unsigned find_matches(ImplodeState& s, unsigned p, unsigned max_len, Match* out, unsigned* len2_dist) {
+template <class State>
+[[gnu::always_inline]] inline unsigned find_matches(State& s, unsigned p, unsigned max_len, Match* out, unsigned* len2_dist) {
   const uint8_t* cur = s.buf + p;
   const uint64_t abs = s.base + p;
   const uint16_t p16 = static_cast<uint16_t>(abs);
@@ -272,12 +290,12 @@ struct Match {
     return 0;
   }
 
-  const unsigned h3 = hash3(word);
+  const unsigned h3 = hash3<State::HASH3_BITS>(word);
   const unsigned cand = s.head3[h3];
-  s.prev[p16 & (CHAIN_SLOTS - 1)] = static_cast<uint16_t>(cand);
+  s.prev[p16 & (State::CHAIN_SLOTS - 1)] = static_cast<uint16_t>(cand);
   s.head3[h3] = p16;
 
-  const unsigned limit = static_cast<unsigned>(std::min<uint64_t>(s.dict, abs));
+  const unsigned limit = static_cast<unsigned>(std::min<uint64_t>(State::DICT, abs));
   unsigned dist = static_cast<uint16_t>(p16 - cand);
   unsigned last = 0;
   unsigned best = 2;
@@ -285,7 +303,7 @@ struct Match {
   for (unsigned depth = MAX_CHAIN; dist > last && dist <= limit;) {
     const uint8_t* c = cur - dist;
     // The next link is loaded ahead of the comparisons, which often mispredict.
-    const unsigned next = static_cast<uint16_t>(p16 - s.prev[(abs - dist) & (CHAIN_SLOTS - 1)]);
+    const unsigned next = static_cast<uint16_t>(p16 - s.prev[(abs - dist) & (State::CHAIN_SLOTS - 1)]);
     if (load16(c + best - 1) == load16(cur + best - 1) && load16(c) == pair) {
       const unsigned len = match_length(c, cur, max_len);
       if (len > best) {
@@ -321,7 +339,8 @@ inline void relax(Node& n, unsigned price, unsigned len, unsigned dist) { n = st
 // starts (incompressible stretches cost only the search), then, from the first
 // position that has one, a segment chosen by the shortest-path search. Advances
 // s.pos past what was written.
-void encode_segment(ImplodeState& s) {
+template <class State>
+void encode_segment(State& s) {
   Match matches[MAX_CHAIN + 1];
   unsigned first_count, first_len2;
   {
@@ -375,7 +394,7 @@ void encode_segment(ImplodeState& s) {
 
     if (longest >= NICE_LEN) {  // take a long copy at once
       const Match m = matches[count - 1];
-      const Node step = make_node(price + LEN_PRICE.of[m.len] + DIST_CODE_BITS_TABLE[(m.dist - 1u) >> s.k] + s.k,
+      const Node step = make_node(price + LEN_PRICE.of[m.len] + DIST_CODE_BITS_TABLE[(m.dist - 1u) >> State::K] + State::K,
                                   m.len, m.dist);
       // The segment ends behind it: only its end needs a node.
       node[j + m.len] = j + m.len <= ready ? std::min(node[j + m.len], step) : step;
@@ -396,8 +415,8 @@ void encode_segment(ImplodeState& s) {
       // the next and the last two are searched, so only those need prices.
       const Match& top = matches[count - 1];
       const unsigned near_dist = count >= 2 && matches[count - 2].len >= longest - 1 ? matches[count - 2].dist : top.dist;
-      relax(node[j + longest - 1], price + copy_cost(longest - 1, near_dist, s.k), longest - 1, near_dist);
-      relax(node[j + longest], price + copy_cost(longest, top.dist, s.k), longest, top.dist);
+      relax(node[j + longest - 1], price + copy_cost(longest - 1, near_dist, State::K), longest - 1, near_dist);
+      relax(node[j + longest], price + copy_cost(longest, top.dist, State::K), longest, top.dist);
       if (j != lazy_at && longest < LAZY_MAX) {
         relax(node[j + 1], price + LITERAL_COST, 1, 0);
         lazy_at = j + 1;
@@ -409,10 +428,10 @@ void encode_segment(ImplodeState& s) {
       continue;
     }
     relax(node[j + 1], price + LITERAL_COST, 1, 0);
-    if (len2_dist != 0) relax(node[j + 2], price + copy_cost(2, len2_dist, s.k), 2, len2_dist);
+    if (len2_dist != 0) relax(node[j + 2], price + copy_cost(2, len2_dist, State::K), 2, len2_dist);
     unsigned len = 3;
     for (unsigned m = 0; m < count; ++m) {
-      const unsigned dist_price = price + DIST_CODE_BITS_TABLE[(matches[m].dist - 1u) >> s.k] + s.k;
+      const unsigned dist_price = price + DIST_CODE_BITS_TABLE[(matches[m].dist - 1u) >> State::K] + State::K;
       for (; len <= matches[m].len; ++len) relax(node[j + len], dist_price + LEN_PRICE.of[len], len, matches[m].dist);
     }
     if (j == lazy_at) {  // skip the rest of the long copy before it
@@ -433,7 +452,7 @@ void encode_segment(ImplodeState& s) {
   node[0] = make_node(0, step_len, step_dist);
   BitWriter w(s);
   const uint8_t* const data = s.buf + s.pos;
-  const unsigned k = s.k;
+  const unsigned k = State::K;
   for (unsigned j = 0; j < end; j += node_len(node[j])) {
     if (node_len(node[j]) == 1) {
       w.put_literal(data[j]);
@@ -445,24 +464,15 @@ void encode_segment(ImplodeState& s) {
   s.pos += end;
 }
 
-}  // namespace
-}  // namespace detail
-
-unsigned implode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* param, unsigned* type,
-                 unsigned* dsize) {
-  using namespace detail;
-  const unsigned k = dict_code_for(*dsize);
-  if (k == 0) return CMP_INVALID_DICTSIZE;
-  if (*type != CMP_BINARY) return CMP_INVALID_MODE;
-
-  ImplodeState& s = *place_state(work_buf);
+template <unsigned DICT>
+void implode_with(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* param) {
+  using State = ImplodeState<DICT>;
+  State& s = *place_state<State>(work_buf);
   s.read_buf = read_buf;
   s.write_buf = write_buf;
   s.param = param;
   s.bitbuf = 0;
   s.bitcount = 0;
-  s.k = k;
-  s.dict = *dsize;
   s.pos = s.filled = 0;
   s.base = 0;
   s.in_ended = false;
@@ -471,7 +481,7 @@ unsigned implode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* par
   std::memset(s.prev, 0, sizeof s.prev);
   std::memset(s.buf, 0, sizeof s.buf);
   s.out[0] = static_cast<uint8_t>(CMP_BINARY);
-  s.out[1] = static_cast<uint8_t>(k);
+  s.out[1] = static_cast<uint8_t>(State::K);
   s.out_len = 2;
 
   fill_input(s);
@@ -481,6 +491,22 @@ unsigned implode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* par
     encode_segment(s);
   }
   put_end(s);
+}
+
+}  // namespace
+}  // namespace detail
+
+unsigned implode(ReadBuf read_buf, WriteBuf write_buf, char* work_buf, void* param, unsigned* type,
+                 unsigned* dsize) {
+  using namespace detail;
+  const unsigned k = dict_code_for(*dsize);
+  if (k == 0) return CMP_INVALID_DICTSIZE;
+  if (*type != CMP_BINARY) return CMP_INVALID_MODE;
+  switch (*dsize) {
+    case 1024: implode_with<1024>(read_buf, write_buf, work_buf, param); break;
+    case 2048: implode_with<2048>(read_buf, write_buf, work_buf, param); break;
+    default: implode_with<4096>(read_buf, write_buf, work_buf, param); break;
+  }
   return CMP_NO_ERROR;
 }
 

@@ -109,6 +109,22 @@ TEST(DclImplode, RepetitiveDataShrinks) {
   EXPECT_LT(text.out.size(), 40000u);
 }
 
+// A random block repeated: every copy lies at exactly the dictionary's
+// distance, so the whole window must still be at hand after the input slides.
+TEST(DclImplode, FindsCopiesAtTheFarEdgeOfTheWindow) {
+  for (unsigned dsize : {1024u, 2048u, 4096u}) {
+    SCOPED_TRACE("dictionary " + std::to_string(dsize));
+    const Bytes block = random_bytes(dsize, 13);
+    Bytes data;
+    for (int i = 0; i < 8; ++i) data.insert(data.end(), block.begin(), block.end());
+    Result packed = implode_bytes(data, dsize);
+    ASSERT_EQ(packed.code, dcl::CMP_NO_ERROR);
+    // The block's literals, then copies of 518 bytes, under 4 bytes each.
+    EXPECT_LT(packed.out.size(), dsize * 9 / 8 + dsize / 16 + 32);
+    EXPECT_EQ(explode_bytes(packed.out).out, data);
+  }
+}
+
 TEST(DclImplode, EmptyInputIsTheHeaderAndTheEndMarker) {
   // flag 1, seven 0 bits (length code 1111111 inverted), eight 1 bits (extra 255)
   EXPECT_EQ(implode_bytes({}, 1024).out, (Bytes{0x00, 0x04, 0x01, 0xff}));
