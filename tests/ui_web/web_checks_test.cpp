@@ -13,6 +13,7 @@
 #include "platform/ui/web/snapshot.h"
 #include "platform/ui/web/state_slot.h"
 #include "platform/ui/web/text_encoding.h"
+#include "tests/ui_web/completed_state.h"
 
 namespace ui::web {
 namespace {
@@ -248,6 +249,71 @@ TEST(WebStateSlot, TheListenerHearsEveryVersionAndTheEnd) {
   slot.set_listener(nullptr);
   slot.publish("{}");
   EXPECT_EQ(heard.size(), 3u);
+}
+
+// A state in pieces: a beep count, a tray and the windows given.
+SnapshotParts state_parts(std::vector<std::string> windows, int beeps = 0) {
+  return {{"\"beeps\":" + std::to_string(beeps), "\"tray\":{\"drives\":[]}"}, std::move(windows)};
+}
+
+// From the first state published to the last, the changes name the runs of
+// windows kept by their places in the first, carry the others and the keys
+// that changed, and complete the first to the last.
+TEST(WebStateChanges, CarryOnlyWhatChangedAndCompleteTheStateHeld) {
+  const std::string main = R"({"h":1,"p":0,"text":"Main"})", count0 = R"({"h":2,"p":1,"text":"0"})",
+                    count1 = R"({"h":2,"p":1,"text":"1"})", cancel = R"({"h":3,"p":1,"text":"Cancel"})",
+                    box = R"({"h":4,"p":0,"text":"Box"})";
+  struct Case {
+    const char* name;
+    std::vector<SnapshotParts> published;
+    std::string windows;  // the window list of the changes from the first to the last
+    bool beeps;           // the beep count among the keys sent
+  };
+  const Case cases[] = {
+      {"nothing changed", {state_parts({main, count0, cancel}), state_parts({main, count0, cancel})},
+       R"([{"same":[0,3]}])", false},
+      {"a counter moved", {state_parts({main, count0, cancel}), state_parts({main, count1, cancel})},
+       R"([{"same":[0,1]},{"h":2,"p":1,"text":"1"},{"same":[2,1]}])", false},
+      {"a window opened on top", {state_parts({main, count0}), state_parts({main, count0, box})},
+       R"([{"same":[0,2]},{"h":4,"p":0,"text":"Box"}])", false},
+      {"a window closed", {state_parts({main, count0, cancel, box}), state_parts({main, cancel, box})},
+       R"([{"same":[0,1]},{"same":[2,2]}])", false},
+      {"windows in another order", {state_parts({main, count0, box}), state_parts({box, main, count0})},
+       R"([{"same":[2,1]},{"same":[0,2]}])", false},
+      {"every window gone", {state_parts({main, box}), state_parts({})}, "[]", false},
+      {"a beep", {state_parts({main}, 0), state_parts({main}, 1)}, R"([{"same":[0,1]}])", true},
+      {"several versions on", {state_parts({main, count0}), state_parts({main, count1}), state_parts({main, count0, box})},
+       R"([{"same":[0,1]},{"h":2,"p":1,"text":"0"},{"h":4,"p":0,"text":"Box"}])", false},
+  };
+  for (const Case& c : cases) {
+    StateSlot slot;
+    slot.publish(c.published.front());
+    std::shared_ptr<const StateSlot::State> held = slot.latest().state;
+    for (std::size_t i = 1; i < c.published.size(); ++i) slot.publish(c.published[i]);
+    std::shared_ptr<const StateSlot::State> now = slot.latest().state;
+    nlohmann::json changes = nlohmann::json::parse(changes_json(*held, *now));
+    EXPECT_EQ(changes["windows"], nlohmann::json::parse(c.windows)) << c.name;
+    EXPECT_EQ(changes.contains("beeps"), c.beeps) << c.name;
+    EXPECT_FALSE(changes.contains("tray")) << c.name;
+    EXPECT_EQ(webtest::completed_state(nlohmann::json::parse(held->json), changes), nlohmann::json::parse(now->json))
+        << c.name;
+  }
+}
+
+TEST(WebStateChanges, OnlyTheLatestVersionsAreKeptAndAWholeStateHasNoPieces) {
+  StateSlot slot;
+  slot.publish("{\"windows\":[]}");
+  std::shared_ptr<const StateSlot::State> whole = slot.latest().state;
+  slot.publish(state_parts({R"({"h":1})"}));
+  // From a state published whole, the changes are the whole new state.
+  EXPECT_EQ(changes_json(*whole, *slot.latest().state), slot.latest().state->json);
+  for (std::size_t i = 0; i < StateSlot::kept_versions; ++i) slot.publish(state_parts({R"({"h":1})"}, int(i)));
+  const std::uint64_t latest = slot.latest().version;
+  EXPECT_EQ(slot.find(latest - StateSlot::kept_versions), nullptr);
+  ASSERT_NE(slot.find(latest - StateSlot::kept_versions + 1), nullptr);
+  EXPECT_EQ(slot.find(latest)->json, *slot.latest().json);
+  EXPECT_EQ(slot.find(latest + 1), nullptr);
+  EXPECT_EQ(slot.find(0), nullptr);
 }
 
 TEST(WebSnapshot, CarriesWhatThePageDraws) {

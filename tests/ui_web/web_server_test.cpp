@@ -14,9 +14,11 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/web/actions.h"
 #include "platform/ui/web/page_server.h"
+#include "platform/ui/web/state_slot.h"
 #include "platform/win/frontend.h"
 #include "platform/win/windows.h"
 #include "tests/support/test_machine.h"
+#include "tests/ui_web/completed_state.h"
 #include "tests/ui_web/raw_http.h"
 #include "tests/ui_web/test_program.h"
 
@@ -187,6 +189,7 @@ TEST_F(WebServer, EveryAnswerForbidsFramingAndNoneSetsACookie) {
       {"a text post", rawhttp::post(port_, "/api/input", "text/plain", "{}", {key}), 415},
       {"a form post", rawhttp::post(port_, "/api/input", "application/x-www-form-urlencoded", "a=b", {key}), 415},
       {"a bad since", rawhttp::get(port_, "/api/state?since=x", {key}), 400},
+      {"bad changes", rawhttp::get(port_, "/api/state?since=0&changes=yes", {key}), 400},
       {"another method", "PUT /api/input HTTP/1.1\r\n" + host + "\r\n" + key + "\r\nContent-Length: 0\r\n\r\n", 405},
       {"too much header", rawhttp::get(port_, "/", {"X-Pad: " + std::string(20000, 'a')}), 431},
   };
@@ -260,6 +263,69 @@ TEST_F(WebServer, PollsAreCappedAndThoseDroppedMakeRoom) {
   for (auto& p : polls) {
     EXPECT_EQ(p->read(std::chrono::milliseconds(50), std::chrono::milliseconds(0)).status, -1);  // still waiting
   }
+}
+
+// Pages that hold a version are sent what changed since, each from its own;
+// completed, that is the whole state of the version sent. A status window
+// counting up twenty times a second opens, moves and closes meanwhile; a page
+// whose version is no longer known, or that holds none, gets everything.
+TEST_F(WebServer, APageHoldingAVersionIsSentOnlyWhatChanged) {
+  auto c = client();
+  auto answer = [&](std::uint64_t since, bool changes) {
+    std::string path = "/api/state?since=" + std::to_string(since) + (changes ? "&changes=1" : "");
+    auto res = c.Get(path.c_str(), auth());
+    return res && res->status == 200 ? json::parse(res->body) : json();
+  };
+  // What a page holding version since is sent, completed, beside the whole
+  // state of the same version (asked again while the counter moved on).
+  auto follow = [&](std::uint64_t since, const json& held) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      json changes = answer(since, true);
+      json whole = answer(since, false);
+      if (changes.is_null() || whole.is_null()) break;
+      if (changes["version"] != whole["version"]) continue;
+      EXPECT_EQ(changes["base"], since);
+      EXPECT_LT(changes["state"].dump().size(), whole["state"].dump().size());
+      EXPECT_EQ(webtest::completed_state(held, changes["state"]), whole["state"]);
+      return whole["state"];
+    }
+    ADD_FAILURE() << "no answers of the same version";
+    return json();
+  };
+  const std::uint64_t first = version_;
+  const json first_state = state_;
+  json main = find_window("Web Test");
+  ASSERT_EQ(post("/api/input", {{"action", "menu"}, {"hwnd", main["h"]}, {"id", webtest::kMenuWork}}), 200);
+  json counting = wait_for([](const json& s) { return control_text_is(s, 10, "1"); });
+  ASSERT_FALSE(counting.is_null());
+  const std::uint64_t second = version_;
+  // Two pages, each a version of its own: the first from before the window opened.
+  json a = follow(first, first_state);
+  json b = follow(second, counting);
+  ASSERT_FALSE(a.is_null());
+  ASSERT_FALSE(b.is_null());
+  EXPECT_FALSE(find_window("Working", a).is_null());
+  // The counter has moved on past the versions kept: the first page gets everything.
+  ASSERT_FALSE(wait_for([&](const json&) { return version_ > first + ui::web::StateSlot::kept_versions; }).is_null());
+  json late = answer(first, true);
+  EXPECT_FALSE(late.contains("base"));
+  EXPECT_FALSE(find_window("Working", late["state"]).is_null());
+  // A fresh page, holding nothing, gets everything too.
+  EXPECT_FALSE(answer(0, true).contains("base"));
+  // The status window closes.
+  ASSERT_FALSE(wait_for([](const json&) { return true; }).is_null());
+  const std::uint64_t open = version_;
+  const json open_state = state_;
+  json cancel;
+  for (const json& w : open_state["windows"]) {
+    if (w["id"] == 15 && w["text"] == "Cancel") cancel = w;
+  }
+  ASSERT_FALSE(cancel.is_null());
+  ASSERT_EQ(post("/api/input", {{"action", "click"}, {"hwnd", cancel["h"]}}), 200);
+  ASSERT_FALSE(wait_for([&](const json& s) { return find_window("Working", s).is_null(); }).is_null());
+  json closed = follow(open, open_state);
+  EXPECT_TRUE(find_window("Working", closed).is_null());
+  EXPECT_FALSE(find_window("Web Test", closed).is_null());
 }
 
 TEST_F(WebServer, InputReachesTheProgram) {

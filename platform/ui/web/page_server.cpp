@@ -94,6 +94,7 @@ struct PageServer::Impl {
   struct Poll {
     std::uint64_t id;
     std::uint64_t since;
+    bool changes;  // the page holds version since and takes what changed from it
     std::shared_ptr<HttpExchange> exchange;
   };
   std::list<Poll> polls;
@@ -110,7 +111,7 @@ struct PageServer::Impl {
   void serve_api(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange);
   void serve_state(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange);
   void wake_polls();
-  HttpAnswer state_answer(const StateSlot::View& view) const;
+  HttpAnswer state_answer(const StateSlot::View& view, std::uint64_t since, bool changes) const;
   HttpAnswer resources_answer() const;
   HttpAnswer image_answer(const std::string& key) const;
 
@@ -196,26 +197,36 @@ void PageServer::Impl::serve_api(const HttpRequest& request, const std::shared_p
   });
 }
 
-HttpAnswer PageServer::Impl::state_answer(const StateSlot::View& view) const {
-  return json_answer(200, "{\"version\":" + std::to_string(view.version) +
-                              ",\"closed\":" + (view.closed ? "true" : "false") +
-                              ",\"state\":" + (view.json ? *view.json : std::string("null")) + "}");
+// The whole state, or (for a page that holds version since, while it is still
+// known) what changed from it, with "base": since.
+HttpAnswer PageServer::Impl::state_answer(const StateSlot::View& view, std::uint64_t since, bool changes) const {
+  std::string head = "{\"version\":" + std::to_string(view.version) + ",\"closed\":" + (view.closed ? "true" : "false");
+  if (!view.state) return json_answer(200, head + ",\"state\":null}");
+  std::shared_ptr<const StateSlot::State> base = changes && since > 0 ? slot.find(since) : nullptr;
+  if (base && base->parted && view.state->parted) {
+    return json_answer(200, head + ",\"base\":" + std::to_string(since) +
+                                ",\"state\":" + changes_json(*base, *view.state) + "}");
+  }
+  return json_answer(200, head + ",\"state\":" + view.state->json + "}");
 }
 
 void PageServer::Impl::serve_state(const HttpRequest& request, const std::shared_ptr<HttpExchange>& exchange) {
   std::uint64_t since = 0;
   if (!parse_version(request.param("since"), since)) return exchange->answer(error_answer(400, "bad since"));
+  const std::string changes_param = request.param("changes");
+  if (!changes_param.empty() && changes_param != "1") return exchange->answer(error_answer(400, "bad changes"));
+  const bool changes = changes_param == "1";
   followed = true;
   StateSlot::View view = slot.latest();
-  if (view.closed || (view.json && view.version > since)) return exchange->answer(state_answer(view));
+  if (view.closed || (view.json && view.version > since)) return exchange->answer(state_answer(view, since, changes));
   if (polls.size() >= max_polls) return exchange->answer(error_answer(429, "too many waiting requests"));
   std::uint64_t id = ++next_poll;
-  polls.push_back(Poll{id, since, exchange});
+  polls.push_back(Poll{id, since, changes, exchange});
   auto forget = [this, id] { polls.remove_if([id](const Poll& p) { return p.id == id; }); };
   exchange->on_gone(forget);
-  exchange->on_timeout(poll_timeout, [this, exchange, forget] {
+  exchange->on_timeout(poll_timeout, [this, exchange, forget, since, changes] {
     forget();
-    exchange->answer(state_answer(slot.latest()));
+    exchange->answer(state_answer(slot.latest(), since, changes));
   });
 }
 
@@ -223,7 +234,7 @@ void PageServer::Impl::wake_polls() {
   StateSlot::View view = slot.latest();
   for (auto it = polls.begin(); it != polls.end();) {
     if (view.closed || (view.json && view.version > it->since)) {
-      it->exchange->answer(state_answer(view));
+      it->exchange->answer(state_answer(view, it->since, it->changes));
       it = polls.erase(it);
     } else {
       ++it;

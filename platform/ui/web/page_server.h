@@ -2,7 +2,9 @@
 //
 //   GET  /                   the page (it holds nothing secret)
 //   GET  /page/NAME          the page's CSS and JavaScript modules
-//   GET  /api/state?since=V  the screen, once a version newer than V exists (or after ~25 s)
+//   GET  /api/state?since=V  the screen, once a version newer than V exists (or after ~25 s);
+//        &changes=1          from a page that holds version V: only what changed since
+//                            (changes_json, "base": V), while V is still known
 //   GET  /api/resources      names and sizes of the program's bitmaps and icons
 //   GET  /api/image/KEY      one of them as PNG (KEY "b3" bitmap 3, "i0" icon 0)
 //   POST /api/input          window input (see actions.h), application/json

@@ -14,6 +14,9 @@ using nlohmann::json;
 
 json rect_json(const RECT& r) { return json::array({r.left, r.top, r.right, r.bottom}); }
 
+// Texts come from files and users: never let bad bytes stop the page.
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 const char* op_kind(win::frontend::DrawOp::Kind kind) {
   using K = win::frontend::DrawOp::Kind;
   switch (kind) {
@@ -237,10 +240,11 @@ void describe(const win::frontend::WindowInfo& w, const std::vector<win::fronten
 std::uint64_t handle_number(HWND hwnd) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd)); }
 HWND handle_from_number(std::uint64_t number) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(number)); }
 
-std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, const ScreenFacts& screen,
-                          const std::function<RECT(const win::frontend::WindowInfo&)>& client_rect,
-                          const std::function<std::string(const win::res::Image*)>& image_key) {
-  json windows = json::array();
+SnapshotParts snapshot_parts(const std::vector<win::frontend::WindowInfo>& tree, const ScreenFacts& screen,
+                             const std::function<RECT(const win::frontend::WindowInfo&)>& client_rect,
+                             const std::function<std::string(const win::res::Image*)>& image_key) {
+  SnapshotParts parts;
+  parts.windows.reserve(tree.size());
   for (const auto& w : tree) {
     json j = {
         {"h", handle_number(w.hwnd)},
@@ -313,7 +317,7 @@ std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, co
       }
       j["pic"] = std::move(ops);
     }
-    windows.push_back(std::move(j));
+    parts.windows.push_back(dump(j));
   }
   json drives = json::array();
   for (const auto& d : screen.diskettes) {
@@ -322,19 +326,42 @@ std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, co
                       {"image", to_utf8(d.image)},
                       {"protected", d.write_protected}});
   }
-  json out = {
-      {"screen", {{"w", screen.width}, {"h", screen.height}}},
+  // In the order of the keys of a JSON object dumped whole, the window list last.
+  const std::pair<const char*, json> fields[] = {
+      {"beep", screen.last_beep},
+      {"beeps", screen.beeps},
       {"metrics",
        {{"caption", screen.caption_height},
         {"menu", screen.menu_height},
         {"mintrack", json::array({screen.min_track_width, screen.min_track_height})}}},
-      {"beeps", screen.beeps},
-      {"beep", screen.last_beep},
-      {"windows", std::move(windows)},
+      {"screen", {{"w", screen.width}, {"h", screen.height}}},
       {"tray", {{"drives", std::move(drives)}, {"images", screen.images}, {"formats", screen.blank_formats}}},
   };
-  // Texts come from files and users: never let bad bytes stop the page.
-  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+  for (const auto& [key, value] : fields) parts.fields.push_back(dump(json(key)) + ":" + dump(value));
+  return parts;
+}
+
+std::string joined_json(const SnapshotParts& parts) {
+  std::size_t size = 16;
+  for (const auto& f : parts.fields) size += f.size() + 1;
+  for (const auto& w : parts.windows) size += w.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (const auto& f : parts.fields) out += f + ',';
+  out += "\"windows\":[";
+  for (std::size_t i = 0; i < parts.windows.size(); ++i) {
+    if (i > 0) out += ',';
+    out += parts.windows[i];
+  }
+  out += "]}";
+  return out;
+}
+
+std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, const ScreenFacts& screen,
+                          const std::function<RECT(const win::frontend::WindowInfo&)>& client_rect,
+                          const std::function<std::string(const win::res::Image*)>& image_key) {
+  return joined_json(snapshot_parts(tree, screen, client_rect, image_key));
 }
 
 }  // namespace ui::web

@@ -72,8 +72,21 @@ struct ScreenFacts {
   std::vector<std::string> blank_formats;
 };
 
+// The snapshot in pieces, as the state slot keeps it so that a page is sent
+// only what changed: each key of the object but the window list, written
+// "\"key\":value" in the object's order, and each window's own object.
+struct SnapshotParts {
+  std::vector<std::string> fields;
+  std::vector<std::string> windows;
+};
+
 // client_rect gives a window's client area in screen coordinates; image_key
 // names a picture of the resources ("b3", "i0"; "" when unknown).
+SnapshotParts snapshot_parts(const std::vector<win::frontend::WindowInfo>& tree, const ScreenFacts& screen,
+                             const std::function<RECT(const win::frontend::WindowInfo&)>& client_rect,
+                             const std::function<std::string(const win::res::Image*)>& image_key);
+// The whole object: {fields..., "windows":[...]}.
+std::string joined_json(const SnapshotParts& parts);
 std::string snapshot_json(const std::vector<win::frontend::WindowInfo>& tree, const ScreenFacts& screen,
                           const std::function<RECT(const win::frontend::WindowInfo&)>& client_rect,
                           const std::function<std::string(const win::res::Image*)>& image_key);

@@ -35,11 +35,11 @@ RECT client_rect(const win::frontend::WindowInfo& w) {
 }  // namespace
 
 std::string current_snapshot(std::uint64_t beeps, unsigned last_beep) {
-  return current_snapshot(win::frontend::window_tree(), beeps, last_beep);
+  return joined_json(current_snapshot_parts(win::frontend::window_tree(), beeps, last_beep));
 }
 
-std::string current_snapshot(const std::vector<win::frontend::WindowInfo>& tree, std::uint64_t beeps,
-                             unsigned last_beep) {
+SnapshotParts current_snapshot_parts(const std::vector<win::frontend::WindowInfo>& tree, std::uint64_t beeps,
+                                     unsigned last_beep) {
   ScreenFacts screen;
   const machine::Machine& m = machine::current();
   screen.width = m.screen_width;
@@ -53,7 +53,7 @@ std::string current_snapshot(const std::vector<win::frontend::WindowInfo>& tree,
   screen.diskettes = machine::diskettes();
   screen.images = machine::images();
   screen.blank_formats = blank_formats();
-  return snapshot_json(tree, screen, client_rect, image_key);
+  return snapshot_parts(tree, screen, client_rect, image_key);
 }
 
 void WebFrontEnd::publish(bool last) {
@@ -61,7 +61,7 @@ void WebFrontEnd::publish(bool last) {
   dirty_ = false;
   last_publish_ = std::chrono::steady_clock::now();
   std::vector<win::frontend::WindowInfo> tree = win::frontend::window_tree();
-  slot_.publish(current_snapshot(tree, beeps_, last_beep_), last);
+  slot_.publish(current_snapshot_parts(tree, beeps_, last_beep_), last);
   if (first_window_) {
     bool shown = std::any_of(tree.begin(), tree.end(), [](const auto& w) { return w.parent == nullptr && w.visible; });
     if (shown) std::exchange(first_window_, nullptr)();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/web/snapshot.h"
 #include "platform/ui/web/state_slot.h"
 #include "platform/win/frontend.h"
 
@@ -43,7 +44,7 @@ class WebFrontEnd : public win::frontend::FrontEnd {
 
 // The snapshot of the screen as it is now (UI thread).
 std::string current_snapshot(std::uint64_t beeps, unsigned last_beep);
-std::string current_snapshot(const std::vector<win::frontend::WindowInfo>& tree, std::uint64_t beeps,
-                             unsigned last_beep);
+SnapshotParts current_snapshot_parts(const std::vector<win::frontend::WindowInfo>& tree, std::uint64_t beeps,
+                                     unsigned last_beep);
 
 }  // namespace ui::web
