@@ -91,10 +91,31 @@ const input = (body) => {
   return inputQueue;
 };
 
+// The state an answer brings: the whole of it, or (with "base", the version
+// this page holds) what changed since, completed from the state held. Each
+// run of unchanged windows ({same: [first, count]}) is the held state's own
+// window objects, so that drawing knows them unchanged without comparing.
+// null when the answer does not fit what the page holds.
+function stateOf(data) {
+  if (data.base === undefined) return data.state;
+  if (!state || data.base !== version) return null;
+  const next = { ...state, ...data.state, windows: [] };
+  for (const w of data.state.windows) {
+    if (w.h !== undefined) {
+      next.windows.push(w);
+      continue;
+    }
+    const [first, count] = Array.isArray(w.same) ? w.same : [];
+    if (!(first >= 0 && count > 0 && first + count <= state.windows.length)) return null;
+    for (let i = first; i < first + count; i += 1) next.windows.push(state.windows[i]);
+  }
+  return next;
+}
+
 async function follow() {
   for (;;) {
     try {
-      const res = await authorized(`/api/state?since=${version}`, { cache: 'no-store' });
+      const res = await authorized(`/api/state?since=${version}&changes=1`, { cache: 'no-store' });
       if (!res.ok) {
         statusEl.textContent = res.status === 403 ? 'Refused: open the address the program printed.'
           : res.status === 429 ? 'Too many pages follow the program: close some.' : `Error ${res.status}`;
@@ -103,8 +124,13 @@ async function follow() {
       }
       const data = await res.json();
       if (data.state && data.version !== version) {
+        const next = stateOf(data);
+        if (!next) {
+          version = 0;  // the next answer brings everything
+          continue;
+        }
         version = data.version;
-        state = data.state;
+        state = next;
         render();
       }
       if (data.closed) {
@@ -713,15 +739,29 @@ function finishDrag() {
 // ones in the same order) keeps its element, and so does each control of it
 // whose part of the state is as it was; a control that changed is drawn anew
 // in its place. During a long run only the counters that change are redrawn.
-let drawn = new Map();     // handle -> { key, shape, e, built, keys, focus }
+let drawn = new Map();     // handle -> { top, key, shape, e, built, keys, focus }
 let drawGeneration = 0;    // counts the pictures and resource names that arrived
 
-// What a top-level window's own drawing depends on besides its controls.
+// What a top-level window's own drawing depends on besides itself and its controls.
 function topKey(top, owner) {
-  return JSON.stringify([top, owner ? owner.en : null, drawGeneration, state.metrics,
+  return JSON.stringify([owner ? owner.en : null, drawGeneration, state.metrics,
     openMenu && openMenu.hwnd === top.h ? openMenu.index : -1,
     pressedBox && pressedBox.h === top.h ? pressedBox.command : '']);
 }
+
+// A window's part of the state is the same: the same object (a window the
+// program left unchanged arrives as the one held), or the same text, made
+// once for each object.
+const windowTexts = new WeakMap();
+function windowText(w) {
+  let text = windowTexts.get(w);
+  if (text === undefined) {
+    text = JSON.stringify(w);
+    windowTexts.set(w, text);
+  }
+  return text;
+}
+const sameWindow = (a, b) => a === b || (!!a && !!b && windowText(a) === windowText(b));
 
 function render() {
   if (!state) return;
@@ -770,7 +810,7 @@ function render() {
     const before = drawn.get(top.h);
     // An open menu's list is drawn beside its window, so that window is drawn anew.
     const menuOpen = openMenu && openMenu.hwnd === top.h;
-    const again = before && before.key === key && before.shape === shape && !menuOpen;
+    const again = before && sameWindow(before.top, top) && before.key === key && before.shape === shape && !menuOpen;
     const outerFocus = focusTarget;
     focusTarget = null;
     const own = new Map();
@@ -782,12 +822,13 @@ function render() {
       const parent = own.get(w.p);
       if (!parent) continue;  // inside a hidden window
       const pc = byHandle.get(w.p).c;
-      const childKey = JSON.stringify([w, pc]);
-      keys.set(w.h, childKey);
+      const placed = { w, pc: String(pc) };
+      keys.set(w.h, placed);
       // Kept where it is when it is as it was, inside the element it was in.
       const old = again ? before.built.get(w.h) : null;
       const inPlace = old && parent === before.built.get(w.p);
-      if (inPlace && before.keys.get(w.h) === childKey) {
+      const was = inPlace ? before.keys.get(w.h) : null;
+      if (was && was.pc === placed.pc && sameWindow(was.w, w)) {
         own.set(w.h, old);
         continue;
       }
@@ -803,7 +844,7 @@ function render() {
     for (const [h, b] of own) built.set(h, b);
     const focused = members.find((w) => w !== top && w.foc && own.has(w.h));
     const focus = focused ? own.get(focused.h).e : null;
-    kept.set(top.h, { key, shape, e: own.get(top.h).e, built: own, keys, focus });
+    kept.set(top.h, { top, key, shape, e: own.get(top.h).e, built: own, keys, focus });
     focusTarget = focus || outerFocus;
   }
   drawn = kept;
