@@ -95,6 +95,8 @@ int resolve(std::string_view path, Path& out) {
     out.parts.clear();
   else
     out.parts = state().cwd[out.letter - 'A'];
+  // Room for the components of most paths at once, instead of growing by steps.
+  out.parts.reserve(8);
   r = walk(rest, out.parts);
   if (r) return r;
   if (full_length(out.parts) > kMaxPath) return ERROR_PATH_NOT_FOUND;

@@ -24,6 +24,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_name.h"
 #include "platform/dos/hostdir/host_state.h"
 #include "platform/dos/hostdir/hostdir.h"
 
@@ -120,12 +121,15 @@ struct PlainEntry {
 // whatever else its directory holds or gains. When every component is met as
 // a real directory (no link) and the last as a regular file, that file is the
 // one a full look-up would find.
+//
+// A valid 8.3 name is never empty, "." or "..", nor holds '/' or NUL: it is
+// acceptable as a component as it is.
 bool plain_path(const Components& path, std::size_t count, std::string* relative) {
   relative->clear();
   for (std::size_t i = 0; i < count; ++i) {
-    if (!acceptable(path[i]) || !is_valid_83(path[i])) return false;
-    if (i) *relative += '/';
-    *relative += upper_of(path[i]);
+    if (!is_valid_83(path[i])) return false;
+    if (i) relative->push_back('/');
+    for (char c : path[i]) relative->push_back(dos::detail::upper_char(c));
   }
   return true;
 }
@@ -525,6 +529,9 @@ class HostDrive final : public dos::detail::Drive {
     if (!listing) return false;
     if (const auto* item = shown(*listing, name))
       return cut && item->first == item->second && cut_plain_file(relative, join(dir, name), bits, read_only, out);
+    // Held no longer, the cached listing takes the new name where it is
+    // instead of in a copy (see note_added).
+    listing.reset();
     int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
     shared_->listings.note_added(dir, name, true);
@@ -576,7 +583,9 @@ class HostDrive final : public dos::detail::Drive {
     std::string name = upper_of(to.back());
     bool same_directory = dir == from_dir;
     PlainEntry source;
-    if (!plain_entry(from, &source, !same_directory) || (!same_directory && !S_ISREG(source.st.st_mode))) return false;
+    if (!plain_entry_of(from_relative, &source, !same_directory) ||
+        (!same_directory && !S_ISREG(source.st.st_mode)))
+      return false;
     // One read of the change notices serves both looks at the listing.
     dos::watch::PollScope notices;
     // The target's directory, held open; the source's when it is the same.
@@ -675,9 +684,12 @@ class HostDrive final : public dos::detail::Drive {
   // path that is not plain): the full look-up then decides.
   bool plain_entry(const Components& path, PlainEntry* out, bool look = true) {
     std::string relative;
-    if (path.empty() || shared_->root_dir.fd < 0 || !detail::can_open_beneath() ||
-        !plain_path(path, path.size(), &relative))
-      return false;
+    return !path.empty() && plain_path(path, path.size(), &relative) && plain_entry_of(relative, out, look);
+  }
+
+  // The same for the plain path's host form below the folder (see plain_path).
+  bool plain_entry_of(std::string relative, PlainEntry* out, bool look = true) {
+    if (shared_->root_dir.fd < 0 || !detail::can_open_beneath()) return false;
     std::size_t slash = relative.rfind('/');
     int dir_fd = shared_->root_dir.fd;
     if (slash != std::string::npos) {
