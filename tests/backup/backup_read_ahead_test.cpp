@@ -40,22 +40,25 @@ std::string text(std::size_t size, char letter) {
   return out;
 }
 
-// Six files in C:\DATA whose parts depend on where the search finds them:
-// the first two do not compress and together overfill a 360K diskette, so
-// that the second, compressed ahead, is cut across two diskettes; the run
-// waits at the prompt for the second diskette with the last four read ahead.
+// Six files in C:\DATA whose parts depend on where the search finds them,
+// and two in C:\DATA\SUB, which the walk comes to after them: the first two
+// do not compress and together overfill a 360K diskette, so that the second,
+// compressed ahead, is cut across two diskettes; the run waits at the prompt
+// for the second diskette with the last six read ahead.
 struct Tree {
-  std::vector<std::string> order;  // paths, in the search's order
+  std::vector<std::string> order;  // paths, in the walk's order
   std::vector<std::string> bytes;  // what each holds at the start
 };
 
-Tree six_files() {
+Tree eight_files() {
   for (const char* name : {"A.BIN", "B.BIN", "C.TXT", "D.TXT", "E.TXT", "F.TXT"})
     put(std::string("C:\\DATA\\") + name, "placeholder");
   Tree tree;
   for (const std::string& name : search_order()) tree.order.push_back("C:\\DATA\\" + name);
+  tree.order.push_back("C:\\DATA\\SUB\\G.TXT");
+  tree.order.push_back("C:\\DATA\\SUB\\H.TXT");
   tree.bytes = {noise(200000, 1), noise(200000, 2), text(3000, 'c'), text(4000, 'd'), text(5000, 'e'),
-                text(6000, 'f')};
+                text(6000, 'f'), text(2000, 'g'), text(2500, 'h')};
   for (std::size_t i = 0; i < tree.order.size(); ++i) put(tree.order[i], tree.bytes[i]);
   return tree;
 }
@@ -67,19 +70,22 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
   ASSERT_TRUE(m.ok()) << m.error();
   Diskettes disks = blank_diskettes(2, "360K");
   ASSERT_EQ(disks.images.size(), 2u);
-  Tree tree = six_files();
-  ASSERT_EQ(tree.order.size(), 6u);
+  Tree tree = eight_files();
+  ASSERT_EQ(tree.order.size(), 8u);
   settings(m, "A:\\", {"C:\\DATA"});
 
-  // While the second file is being cut across the diskettes: the third grows,
-  // the fourth gets other bytes of the same length and a later stamp, the
-  // fifth a stamp before the run's date window; the sixth stays as it was.
+  // While the second file is being cut across the diskettes: the third and
+  // the one in SUB grow, the fourth gets other bytes of the same length and
+  // a later stamp, the fifth a stamp before the run's date window; the
+  // others stay as they were.
   std::vector<std::string> now = tree.bytes;
   ui::script::Options options;
   options.hooks["change"] = [&](ui::script::HookContext&) {
     now[2] = text(7000, 'g');
     now[3] = text(4000, 'h');
+    now[6] = text(9000, 'j');
     put(tree.order[2], now[2]);
+    put(tree.order[6], now[6]);
     enginetest::put_file(tree.order[3], now[3], dos::_A_ARCH, dos::pack_date(1994, 3, 15), STAMP_TIME);
     enginetest::put_file(tree.order[4], now[4], dos::_A_ARCH, dos::pack_date(1993, 6, 1), STAMP_TIME);
     return true;
@@ -90,7 +96,7 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
   vrtest::RunResult r = run(with_diskettes(start_backup("check 1220 on\ncheck 373 on\n" + window) +
                                                "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n" +
                                                SECOND_DISK + "call change\ninsert A: \"%2\"\nclick 1\n"
-                                               "window \"Backup Completed\"\nexpect 411 \"5\"\nclick 20\n"
+                                               "window \"Backup Completed\"\nexpect 411 \"7\"\nclick 20\n"
                                                "window \"Backup Utility\"\n",
                                            disks),
                             options);
@@ -101,7 +107,7 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
   EXPECT_NE(mtools_read(disks.image(2), cut), "<missing>");
   EXPECT_TRUE(exploded(mtools_read(disks.image(1), cut) + mtools_read(disks.image(2), cut)) == now[1]);
   EXPECT_TRUE(exploded(mtools_read(disks.image(1), tree.order[0].substr(2))) == now[0]);
-  for (std::size_t i : {2u, 3u, 5u}) {
+  for (std::size_t i : {2u, 3u, 5u, 6u, 7u}) {
     SCOPED_TRACE(tree.order[i]);
     EXPECT_TRUE(exploded(mtools_read(disks.image(2), tree.order[i].substr(2))) == now[i]);
     EXPECT_FALSE(archived(tree.order[i]));
@@ -113,15 +119,15 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
 }
 
 // Cancelled at the next-diskette prompt (the first diskette left in, then
-// Cancel in the wrong-diskette dialog) with four files compressed ahead: those keep their
+// Cancel in the wrong-diskette dialog) with six files compressed ahead: those keep their
 // marks and are nowhere, and the next backup in the same session, onto a
 // fixed disk, gets every file whole.
 TEST(BackupReadAhead, ACancelWithFilesCompressedAheadLeavesNothingForTheNextRun) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();
   Diskettes disks = blank_diskettes(1, "360K");
-  Tree tree = six_files();
-  ASSERT_EQ(tree.order.size(), 6u);
+  Tree tree = eight_files();
+  ASSERT_EQ(tree.order.size(), 8u);
   settings(m, "A:\\", {"C:\\DATA"});
   vrtest::RunResult r = run(start_backup("check 1220 on\ncheck 373 on\n") +
                             "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n" + SECOND_DISK +
@@ -139,7 +145,7 @@ TEST(BackupReadAhead, ACancelWithFilesCompressedAheadLeavesNothingForTheNextRun)
 
   settings(m, "C:\\BACK", {"C:\\DATA"});
   r = run(start_backup("check 1220 on\ncheck 373 on\n") +
-          "window \"Backup Completed\"\nexpect 411 \"6\"\nclick 20\nwindow \"Backup Utility\"\n");
+          "window \"Backup Completed\"\nexpect 411 \"8\"\nclick 20\nwindow \"Backup Utility\"\n");
   ASSERT_EQ(r.exit_code, 0) << r.log;
   for (std::size_t i = 0; i < tree.order.size(); ++i) {
     SCOPED_TRACE(tree.order[i]);

@@ -8,13 +8,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
 #include "vrlite/app/status_list.h"
 #include "vrlite/backup/backup.h"
 #include "vrlite/backup/split_copy.h"
+#include "vrlite/backup/walk_ahead.h"
 #include "vrlite/compress/compression_job.h"
 #include "vrlite/compress/read_ahead.h"
 #include "vrlite/config/config_records.h"
@@ -61,51 +61,36 @@ struct FileAtHand {
   std::uint32_t free = 0;  // free bytes of the destination drive
 };
 
-// The files pass's search. It can look at entries after the one at hand
-// before the walk gets there, so that a compressed backup can read those
-// files ahead; the walk still takes every entry in its turn.
+// The files pass's search, with the number of the entry at hand.
 struct FileSearch {
-  dos::find_t entry{};             // the entry at hand
-  unsigned index = 0;              // its number in the pass
-  std::deque<dos::find_t> ahead;   // the entries after it looked at so far, in order
-  bool ahead_end = false;          // the search has nothing after those
-  std::size_t considered = 0;      // of `ahead`, those already considered for reading ahead
+  dos::find_t entry{};
+  unsigned index = 0;
 
   bool first(const char* pattern) { return dos::_dos_findfirst(pattern, FILE_SEARCH_MASK, &entry) == 0; }
   bool next() {
     ++index;
-    if (considered != 0) --considered;
-    if (!ahead.empty()) {
-      entry = ahead.front();
-      ahead.pop_front();
-      return true;
-    }
-    return !ahead_end && dos::_dos_findnext(&entry) == 0;
-  }
-  // The k-th entry after the one at hand (0 is the next), or null past the
-  // end; the search stays where it is.
-  const dos::find_t* look(std::size_t k) {
-    while (ahead.size() <= k && !ahead_end) {
-      dos::find_t found = ahead.empty() ? entry : ahead.back();
-      if (dos::_dos_findnext(&found) == 0) {
-        ahead.push_back(found);
-      } else {
-        ahead_end = true;
-      }
-    }
-    return k < ahead.size() ? &ahead[k] : nullptr;
+    return dos::_dos_findnext(&entry) == 0;
   }
 };
 
-// How far a compressed backup reads ahead: files, and bytes waiting for the
-// worker.
+// How far a compressed backup reads ahead: files and bytes waiting for the
+// worker, and entries looked at in one turn.
 constexpr std::size_t READ_AHEAD_FILES = 32;
 constexpr std::uint32_t READ_AHEAD_BYTES = 4 * read_ahead::MAX_SIZE;
+constexpr int READ_AHEAD_LOOKS = 64;
 
-// Whatever the files pass read ahead is dropped when it ends, whichever way.
-struct ReadAheadsDropped {
-  ~ReadAheadsDropped() { read_ahead::drop_all(); }
-};
+// The walk of the source entry being backed up, ahead of it, and the number
+// of files passes it has begun (backup_tree is called for each level).
+WalkAhead walkAhead;
+int walkDepth = 0;
+unsigned passesBegun = 0;
+
+// The walk goes on other than named ahead (a level given up before its end
+// skips its subdirectories): nothing more is read ahead in it.
+void stop_reading_ahead() {
+  walkAhead.end();
+  read_ahead::drop_all();
+}
 
 // The arguments of one level, as the files pass uses them.
 struct Level {
@@ -120,7 +105,8 @@ struct Level {
   // a name of its own: their destinations need not be looked up one by one.
   bool fresh_destination;
   const char* pattern;   // the level's source pattern
-  FileSearch* search;    // its files pass
+  unsigned pass;         // the number of its files pass in the walk
+  const FileSearch* search;
 };
 
 char text_buffer[3 * STRING_SLOT_SIZE + 2 * PATH_SIZE];
@@ -388,23 +374,22 @@ bool stamp_not_older(unsigned date, unsigned time, unsigned than_date, unsigned 
   return date > than_date || (date == than_date && time >= than_time);
 }
 
-// Reads files after the one at hand ahead and hands them to the worker to
-// compress, those that are small and whose directory entries pass the tests
-// that need no DOS call. Their turns make every test anew.
-void read_ahead_of(const Level& level) {
-  FileSearch& search = *level.search;
-  while (search.considered < READ_AHEAD_FILES && read_ahead::waiting_bytes() < READ_AHEAD_BYTES) {
-    const dos::find_t* next = search.look(search.considered);
-    if (next == nullptr) return;
-    unsigned entry = search.index + 1 + static_cast<unsigned>(search.considered);
-    ++search.considered;
-    if (next->size == 0 || next->size > read_ahead::MAX_SIZE) continue;
-    unsigned attributes = static_cast<unsigned char>(next->attrib) & 0x27u;
-    if (!passes_stamp(next->wr_date, next->wr_time, attributes, *level.window, level.incremental)) continue;
-    PathText source;
-    if (!entry_path(source, level.pattern, next->name) || !passes_exclusions(source.c_str(), level.do_exclusions))
-      continue;
-    read_ahead::start(source.c_str(), entry);
+// Reads files that come after the one at hand (turn) ahead and hands them to
+// the worker to compress, those that are small and whose directory entries
+// pass the tests that need no DOS call. Their turns make every test anew.
+void read_ahead_of(const Level& level, std::uint64_t turn) {
+  std::uint64_t next_turn = 0;
+  PathText source;
+  dos::find_t next{};
+  for (int looks = 0; looks < READ_AHEAD_LOOKS && read_ahead::waiting_files() < READ_AHEAD_FILES &&
+                      read_ahead::waiting_bytes() < READ_AHEAD_BYTES;
+       ++looks) {
+    if (!walkAhead.next(next_turn, source, next)) return;
+    if (next_turn <= turn || next.size == 0 || next.size > read_ahead::MAX_SIZE) continue;
+    unsigned attributes = static_cast<unsigned char>(next.attrib) & 0x27u;
+    if (!passes_stamp(next.wr_date, next.wr_time, attributes, *level.window, level.incremental)) continue;
+    if (!passes_exclusions(source.c_str(), level.do_exclusions)) continue;
+    read_ahead::start(source.c_str(), next_turn);
   }
 }
 
@@ -471,11 +456,11 @@ Next back_up_file(const Level& level, FileAtHand& file) {
     // The file compressed already when it was read ahead and is still as it
     // was then; otherwise the job reads it from the handle already open.
     // Either way the job closes the handle.
-    std::shared_ptr<ReadAhead> compressed =
-        read_ahead::take(level.search->index, file.source.c_str(), file.size, stamp);
+    const std::uint64_t turn = turn_number(level.pass, level.search->index);
+    std::shared_ptr<ReadAhead> compressed = read_ahead::take(turn, file.source.c_str(), file.size, stamp);
     // The next files are read before this one is written, so that the worker
     // compresses them meanwhile.
-    read_ahead_of(level);
+    read_ahead_of(level, turn);
     const OpenSource source{file.handle, stamp, file.dest_missing, compressed.get()};
     file.handle = -1;
     int done = compress_file(file.source.c_str(), file.dest.c_str(), file.attributes,
@@ -528,7 +513,6 @@ bool directory_missing(const Level& level, const PathText& directory) {
 bool back_up_files(Level& level, const PathText& dest_directory, int& stopped) {
   FileSearch search;
   level.search = &search;
-  ReadAheadsDropped dropped;
   const dos::find_t& entry = search.entry;
   for (bool more = search.first(level.pattern); more && cancelFlag == 0; more = search.next()) {
     pump_messages();
@@ -544,10 +528,12 @@ bool back_up_files(Level& level, const PathText& dest_directory, int& stopped) {
       box(GetFocus(), nullptr, MB_OK);
       cancelFlag = 1;
       stopped = 0;
+      stop_reading_ahead();
       return false;
     }
     if (back_up_file(level, file) == Next::end_level) {
       stopped = cancelFlag != 0 ? 0 : 1;
+      stop_reading_ahead();
       return false;
     }
   }
@@ -565,8 +551,22 @@ int backup_tree(const char* source_pattern, const char* destination, int include
   if (buffer_size > COPY_BUFFER_SIZE) buffer_size = COPY_BUFFER_SIZE;
   Level level{owner, buffer_size, &window, do_exclusions, incremental, split_files, purge_before_use, compress,
               static_cast<char>(std::toupper(static_cast<unsigned char>(dest_directory.chars[0]))),
-              drive_of(dest_directory.c_str()), false, pattern.c_str(), nullptr};
+              drive_of(dest_directory.c_str()), false, pattern.c_str(), 0, nullptr};
   level.fresh_destination = directory_missing(level, dest_directory);
+
+  // The source entry's own call walks the whole tree; whatever was read
+  // ahead in it goes when it returns, whichever way.
+  struct Depth {
+    Depth() { ++walkDepth; }
+    ~Depth() {
+      if (--walkDepth == 0) stop_reading_ahead();
+    }
+  } depth;
+  if (walkDepth == 1) {
+    passesBegun = 0;
+    if (compress) walkAhead.begin(pattern.c_str(), dest_directory.c_str(), include_subdirectories, file_pattern);
+  }
+  level.pass = passesBegun++;
 
   int stopped = 0;
   if (!back_up_files(level, dest_directory, stopped)) return stopped;

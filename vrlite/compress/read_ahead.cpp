@@ -53,7 +53,7 @@ struct Feed {
 }  // namespace
 
 struct ReadAhead {
-  unsigned entry = 0;  // the caller's number for the file's turn
+  std::uint64_t turn = 0;  // the caller's number for the file's turn
   std::string path;
   std::uint32_t size = 0;
   std::uint32_t stamp = 0;
@@ -224,9 +224,9 @@ void finish_aborted(const ReadAhead& taken, std::size_t aborted_at) {
 
 namespace read_ahead {
 
-void start(const char* source_path, unsigned entry) {
+void start(const char* source_path, std::uint64_t turn) {
   auto item = std::make_shared<ReadAhead>();
-  item->entry = entry;
+  item->turn = turn;
   item->path = source_path;
   // A drive that fails fails quietly here: the file's turn meets it.
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
@@ -237,20 +237,27 @@ void start(const char* source_path, unsigned entry) {
   if (read) queue_item(std::move(item));
 }
 
+std::size_t waiting_files() {
+  Worker& w = worker();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  return w.in_flight.size();
+}
+
 std::uint32_t waiting_bytes() {
   Worker& w = worker();
   std::lock_guard<std::mutex> lock(w.mutex);
   return w.waiting_bytes;
 }
 
-std::shared_ptr<ReadAhead> take(unsigned entry, const char* source_path, std::uint32_t size, std::uint32_t stamp) {
+std::shared_ptr<ReadAhead> take(std::uint64_t turn, const char* source_path, std::uint32_t size,
+                                std::uint32_t stamp) {
   Worker& w = worker();
   std::lock_guard<std::mutex> lock(w.mutex);
-  while (!w.in_flight.empty() && w.in_flight.front()->entry <= entry) {
+  while (!w.in_flight.empty() && w.in_flight.front()->turn <= turn) {
     Item item = std::move(w.in_flight.front());
     w.in_flight.pop_front();
     w.waiting_bytes -= item->size;
-    if (item->entry == entry && item->path == source_path && item->size == size && item->stamp == stamp)
+    if (item->turn == turn && item->path == source_path && item->size == size && item->stamp == stamp)
       return item;
     item->dropped = true;
   }

@@ -14,6 +14,7 @@
 // failure only means that the file goes the usual way at its turn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,19 +30,21 @@ inline constexpr std::uint32_t MAX_SIZE = 256 * 1024;
 
 // Opens source_path read-only, reads it whole if it holds at most MAX_SIZE
 // bytes and queues its compression. Nothing is queued when any of that fails.
-// entry: the caller's number for the file's turn, rising from one read-ahead
+// turn: the caller's number for the file's turn, rising from one read-ahead
 // to the next.
-void start(const char* source_path, unsigned entry);
+void start(const char* source_path, std::uint64_t turn);
 
-// The bytes of the files queued and not yet taken.
+// The files queued and not yet taken, and their bytes.
+std::size_t waiting_files();
 std::uint32_t waiting_bytes();
 
-// The read-ahead of the turn `entry` when it is of source_path and was read
-// with this size and stamp (date << 16 | time), taken out of the queue; null
+// The read-ahead of `turn` when it is of source_path and was read with this
+// size and stamp (date << 16 | time), taken out of the queue; null
 // otherwise. Read-aheads of earlier turns, whose files were not compressed
 // after all, and one of this turn that does not match, are dropped; those of
 // later turns stay. Does not wait for the worker.
-std::shared_ptr<ReadAhead> take(unsigned entry, const char* source_path, std::uint32_t size, std::uint32_t stamp);
+std::shared_ptr<ReadAhead> take(std::uint64_t turn, const char* source_path, std::uint32_t size,
+                                std::uint32_t stamp);
 
 // Gives up a taken read-ahead: the worker stops on it at once if it is still
 // on it.
