@@ -296,14 +296,16 @@ template <class State>
   s.head3[h3] = p16;
 
   const unsigned limit = static_cast<unsigned>(std::min<uint64_t>(State::DICT, abs));
-  unsigned dist = static_cast<uint16_t>(p16 - cand);
+  // The walk follows positions: the next link's slot is the position just
+  // loaded, so the chain of dependent loads has no arithmetic in between.
+  unsigned at = cand;
+  unsigned dist = static_cast<uint16_t>(p16 - at);
   unsigned last = 0;
   unsigned best = 2;
   unsigned count = 0;
   for (unsigned depth = MAX_CHAIN; dist > last && dist <= limit;) {
     const uint8_t* c = cur - dist;
-    // The next link is loaded ahead of the comparisons, which often mispredict.
-    const unsigned next = static_cast<uint16_t>(p16 - s.prev[(abs - dist) & (State::CHAIN_SLOTS - 1)]);
+    const unsigned next = s.prev[at & (State::CHAIN_SLOTS - 1)];  // ahead of the comparisons, which often mispredict
     if (load16(c + best - 1) == load16(cur + best - 1) && load16(c) == pair) {
       const unsigned len = match_length(c, cur, max_len);
       if (len > best) {
@@ -314,7 +316,8 @@ template <class State>
     }
     if (--depth == 0) break;
     last = dist;
-    dist = next;
+    at = next;
+    dist = static_cast<uint16_t>(p16 - at);
   }
   // The 2-byte table may have lost the pair to another; the nearest longer copy serves too.
   if (len2 == 0 && count != 0 && out[0].dist <= near) len2 = out[0].dist;
