@@ -14,6 +14,18 @@ await suite(async ({ browser }) => {
   if (!program) return;
   const page = await browser.newPage();
   const main = topWindow('Web Test');
+  // The audio contexts the page makes, kept for the beep test.
+  await page.addInitScript(() => {
+    const Made = window.AudioContext;
+    window.madeAudio = [];
+    window.audioStates = [];
+    window.AudioContext = function AudioContext(...args) {
+      const context = new Made(...args);
+      window.madeAudio.push(context);
+      context.addEventListener('statechange', () => window.audioStates.push(context.state));
+      return context;
+    };
+  });
   await page.goto(program.address);
   await page.waitForSelector(main, { timeout: 10000 });
 
@@ -56,11 +68,20 @@ await suite(async ({ browser }) => {
     await page.waitForSelector('#screen[data-sysmodal="no"]', { timeout: 10000 });
   });
 
-  await test('MessageBeep reaches the page', async () => {
-    const before = Number(await page.evaluate(() => document.body.dataset.beeps || '0'));
-    await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
-    await clickAt(page, '.dropdown .mi[data-menu="Beep"]');
-    await waitFor(page, (n) => Number(document.body.dataset.beeps || '0') > n, before);
+  await test('MessageBeep reaches the page, sounded by one audio context made before and quiet between beeps', async () => {
+    // Made after the first clicks, when the page had nothing else to do, not
+    // when the program beeps (making one holds the page up).
+    assert(await page.evaluate(() => window.madeAudio.length) === 1, 'no audio context before the first beep');
+    for (let i = 0; i < 2; i += 1) {
+      const before = Number(await page.evaluate(() => document.body.dataset.beeps || '0'));
+      const changes = await page.evaluate(() => window.audioStates.length);
+      await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
+      await clickAt(page, '.dropdown .mi[data-menu="Beep"]');
+      await waitFor(page, (n) => Number(document.body.dataset.beeps || '0') > n, before);
+      // It plays the beep, then goes quiet.
+      await waitFor(page, (n) => window.audioStates.slice(n).join(' ') === 'running suspended', changes);
+    }
+    assert(await page.evaluate(() => window.madeAudio.length) === 1, 'another audio context');
   });
 
   await test('typing into an edit field and pressing a button', async () => {

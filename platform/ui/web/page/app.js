@@ -910,17 +910,44 @@ function announceStatus() {
 
 // ---------------------------------------------------------------------------
 // Sound.
+// One audio context for the page, made when the page is idle after the
+// first press of a mouse button or key: making one holds the page up for
+// tens of milliseconds, too long at the moment the program beeps (the screen
+// would wait for it). It is suspended while no beep sounds: a running one
+// keeps the browser's audio threads rendering silence.
 let audio = null;
+let quiet = null;  // the timer that suspends it after the last beep
+function audioContext() {
+  if (!audio) {
+    try {
+      audio = new AudioContext();
+      if (!quiet) audio.suspend().catch(() => {});
+    } catch (e) { /* no sound here */ }
+  }
+  return audio;
+}
+function prepareAudio() {
+  if (window.requestIdleCallback) requestIdleCallback(audioContext, { timeout: 2000 });
+  else setTimeout(audioContext, 200);
+}
+for (const type of ['pointerdown', 'keydown']) document.addEventListener(type, prepareAudio, { capture: true, once: true });
 function beep(type) {
+  const ctx = audioContext();
+  if (!ctx) return;
   try {
-    audio = audio || new AudioContext();
-    const osc = audio.createOscillator();
-    const gain = audio.createGain();
+    ctx.resume().catch(() => {});
+    const osc = ctx.createOscillator();
+    const gain = ctx.createGain();
     osc.frequency.value = type === 0x10 ? 440 : type === 0x30 ? 660 : 880;
     gain.gain.value = 0.1;
-    osc.connect(gain).connect(audio.destination);
+    osc.connect(gain).connect(ctx.destination);
     osc.start();
-    osc.stop(audio.currentTime + 0.12);
+    osc.stop(ctx.currentTime + 0.12);
+    clearTimeout(quiet);
+    quiet = setTimeout(() => {
+      quiet = null;
+      ctx.suspend().catch(() => {});
+    }, 500);
   } catch (e) { /* no sound here */ }
 }
 
