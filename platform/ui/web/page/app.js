@@ -741,6 +741,7 @@ function finishDrag() {
 // in its place. During a long run only the counters that change are redrawn.
 let drawn = new Map();     // handle -> { top, key, shape, e, built, keys, focus }
 let drawGeneration = 0;    // counts the pictures and resource names that arrived
+let laidOut = '';          // the screen's size and the status line when the screen was last laid out
 
 // What a top-level window's own drawing depends on besides itself and its controls.
 function topKey(top, owner) {
@@ -870,13 +871,21 @@ function render() {
   for (const list of screenEl.querySelectorAll('.combolist')) {
     list.scrollTop = comboScroll.get(Number(list.dataset.h)) ?? Number(list.dataset.top);
   }
-  if (ours) (focusTarget || screenEl).focus({ preventScroll: true });
+  // Focusing lays the page out at once: only when the focus moves.
+  const focusNow = focusTarget || screenEl;
+  if (ours && document.activeElement !== focusNow) focusNow.focus({ preventScroll: true });
   screenEl.classList.toggle('wait', hourglass);
   screenEl.dataset.version = String(version);
   screenEl.dataset.sysmodal = sysModal ? 'yes' : 'no';
   announceStatus();
-  renderTray(trayEl, state.tray, request);
-  layoutScreen(screenParts, scr);  // after the tray, whose width changes the room left
+  // The room left for the screen is measured (which lays the page out) only
+  // when the screen's size, the tray or the status line may have changed it.
+  const trayDrawn = renderTray(trayEl, state.tray, request);
+  const room = `${scr.w}x${scr.h} ${statusEl.textContent}`;
+  if (trayDrawn || room !== laidOut) {
+    laidOut = room;
+    layoutScreen(screenParts, scr);  // after the tray, whose width changes the room left
+  }
   if (lastBeeps !== null && state.beeps > lastBeeps) beep(state.beep);
   lastBeeps = state.beeps;
   document.body.dataset.beeps = String(state.beeps);

@@ -44,9 +44,10 @@ function message() {
   return messageEl;
 }
 
+// Draws the tray anew when what it shows changed; says whether it did.
 export function renderTray(tray, data, request) {
   const key = JSON.stringify(data);
-  if (key === lastKey) return;  // keep the selects as the user left them
+  if (key === lastKey) return false;  // keep the selects as the user left them
   lastKey = key;
   tray.replaceChildren();
   const title = document.createElement('h2');
@@ -55,7 +56,7 @@ export function renderTray(tray, data, request) {
   tray.appendChild(message());
   if (!data || data.drives.length === 0) {
     tray.appendChild(document.createTextNode('No diskette drives'));
-    return;
+    return true;
   }
   for (const d of data.drives) {
     const box = document.createElement('div');
@@ -112,4 +113,5 @@ export function renderTray(tray, data, request) {
     box.appendChild(row3);
     tray.appendChild(box);
   }
+  return true;
 }
