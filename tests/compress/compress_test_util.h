@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/machine/machine.h"
 #include "tests/dcl/dcl_support.h"
 #include "tests/support/host_shell.h"
@@ -21,6 +22,14 @@ namespace jobtest {
 using dcltest::Bytes;
 
 inline std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A fault plan with what `set` puts in it: fault_plan([](auto& p) { p.fail_write = 2; }).
+template <typename Set>
+dos::detail::FaultPlan fault_plan(Set set) {
+  dos::detail::FaultPlan p;
+  set(p);
+  return p;
+}
 inline Bytes as_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A stamp that no file gets by accident: 14 March 1994, 10:20:30.

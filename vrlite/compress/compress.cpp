@@ -46,9 +46,7 @@ int compress_file(const char* source_path, const char* dest_path, unsigned attri
   job.out_position = 0;
   unsigned type = COMPRESSION_TYPE;
   unsigned dictionary = DICTIONARY_SIZE;
-  if (open != nullptr && open->compressed != nullptr)
-    read_ahead::replay(*open->compressed);
-  else
+  if (open == nullptr || open->compressed == nullptr || !read_ahead::replay(*open->compressed))
     dcl::implode(read_callback, write_callback, job.work_area, nullptr, &type, &dictionary);
   if (!job.aborted) flush_output();
   // A cut file's last entry goes to the diskette that holds its last bytes.

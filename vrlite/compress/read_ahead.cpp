@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,7 @@ struct ReadAhead {
   std::vector<std::uint32_t> events;
   std::atomic<bool> dropped{false};
   bool done = false;  // under the worker's mutex
+  bool made = false;  // and the output is whole (memory did not run out)
 };
 
 namespace {
@@ -78,6 +80,7 @@ struct Worker {
   bool busy = false;           // the worker is on an item
   bool stopping = false;
   std::thread thread;
+  std::vector<char> work_area;  // the worker's own, for implode
 
   // A program that ends without stop() still ends the thread.
   ~Worker() {
@@ -120,7 +123,6 @@ void worker_write(char* buffer, unsigned* size, void* param) {
 
 void work() {
   Worker& w = worker();
-  std::vector<char> work_area(COMPRESS_WORK_SIZE);
   std::unique_lock<std::mutex> lock(w.mutex);
   for (;;) {
     w.changed.wait(lock, [&w] { return w.stopping || !w.queue.empty(); });
@@ -129,26 +131,40 @@ void work() {
     w.queue.pop_front();
     w.busy = true;
     lock.unlock();
+    bool made = false;
     if (!item->dropped.load()) {
-      Compression c{item.get(), Feed{item->input.data(), item->size}};
-      item->output.reserve(item->size / 2 + 64);
-      unsigned type = COMPRESSION_TYPE;
-      unsigned dictionary = DICTIONARY_SIZE;
-      dcl::implode(worker_read, worker_write, work_area.data(), &c, &type, &dictionary);
+      try {
+        Compression c{item.get(), Feed{item->input.data(), item->size}};
+        item->output.reserve(item->size / 2 + 64);
+        unsigned type = COMPRESSION_TYPE;
+        unsigned dictionary = DICTIONARY_SIZE;
+        dcl::implode(worker_read, worker_write, w.work_area.data(), &c, &type, &dictionary);
+        made = true;
+      } catch (const std::bad_alloc&) {
+        // The file is compressed at its turn instead.
+      }
     }
     lock.lock();
+    item->made = made;
     item->done = true;
     w.busy = false;
     w.changed.notify_all();
   }
 }
 
+// Queues an item for the worker, starting it first if need be; nothing is
+// queued when it cannot be started.
 void queue_item(Item item) {
   Worker& w = worker();
   std::lock_guard<std::mutex> lock(w.mutex);
   if (!w.thread.joinable()) {
-    w.stopping = false;
-    w.thread = std::thread(work);
+    try {
+      w.work_area.resize(COMPRESS_WORK_SIZE);
+      w.stopping = false;
+      w.thread = std::thread(work);
+    } catch (const std::exception&) {
+      return;
+    }
   }
   w.waiting_bytes += item->size;
   w.queue.push_back(item);
@@ -225,13 +241,22 @@ void finish_aborted(const ReadAhead& taken, std::size_t aborted_at) {
 namespace read_ahead {
 
 void start(const char* source_path, std::uint64_t turn) {
-  auto item = std::make_shared<ReadAhead>();
-  item->turn = turn;
-  item->path = source_path;
+  Item item;
+  try {
+    item = std::make_shared<ReadAhead>();
+    item->turn = turn;
+    item->path = source_path;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   // A drive that fails fails quietly here: the file's turn meets it.
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
   int handle = dos::_open(source_path, dos::_O_RDONLY | dos::_O_BINARY);
-  bool read = handle != -1 && read_whole(handle, *item);
+  bool read = false;
+  try {
+    read = handle != -1 && read_whole(handle, *item);
+  } catch (const std::bad_alloc&) {
+  }
   if (handle != -1) dos::_close(handle);
   SetErrorMode(previous);
   if (read) queue_item(std::move(item));
@@ -291,11 +316,12 @@ void stop() {
   w.thread.join();
 }
 
-void replay(const ReadAhead& taken) {
+bool replay(const ReadAhead& taken) {
   Worker& w = worker();
   {
     std::unique_lock<std::mutex> lock(w.mutex);
     w.changed.wait(lock, [&taken] { return taken.done; });
+    if (!taken.made) return false;
   }
   CompressionJob& job = compressionJob;
   std::size_t at = 0;
@@ -310,9 +336,10 @@ void replay(const ReadAhead& taken) {
     }
     if (job.aborted) {
       finish_aborted(taken, i);
-      return;
+      return true;
     }
   }
+  return true;
 }
 
 }  // namespace read_ahead

@@ -61,6 +61,8 @@ void stop();
 // callbacks, waiting first for the worker to finish it. The job's input
 // counter counts the file's bytes as they would have been read. A job aborted
 // on the way gets what implode would then have written with its input ended.
-void replay(const ReadAhead& taken);
+// False, with nothing done, when the worker could not make the output (the
+// caller then compresses the file itself).
+bool replay(const ReadAhead& taken);
 
 }  // namespace read_ahead
