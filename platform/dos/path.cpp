@@ -16,15 +16,12 @@ bool is_sep(char c) { return c == '\\' || c == '/'; }
 bool dos_name(std::string_view name, Wildcards wild, std::string* out) {
   // "NAME." is the name without extension, as DOS reads it.
   if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1) name.remove_suffix(1);
-  NameParts parts;
-  if (!split_name(name, NameChars::code_page, &parts, wild)) return false;
+  if (!split_name(name, NameChars::code_page, nullptr, wild)) return false;
+  // A valid name is its base, the point and its extension as they stand:
+  // its DOS form is the same characters in upper case.
   if (out) {
-    out->assign(parts.base);
-    if (!parts.ext.empty()) {
-      out->push_back('.');
-      out->append(parts.ext);
-    }
-    for (char& c : *out) c = upper_char(c);
+    out->resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) (*out)[i] = upper_char(name[i]);
   }
   return true;
 }
@@ -71,9 +68,11 @@ int walk(std::string_view rest, Components& parts) {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    std::string name;
-    if (!dos_name(piece, Wildcards::refused, &name)) return ERROR_PATH_NOT_FOUND;
-    parts.push_back(std::move(name));
+    // Made in place: no name to move into the list.
+    if (!dos_name(piece, Wildcards::refused, &parts.emplace_back())) {
+      parts.pop_back();
+      return ERROR_PATH_NOT_FOUND;
+    }
   }
   return 0;
 }
