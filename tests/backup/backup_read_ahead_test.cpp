@@ -6,9 +6,13 @@
 // behind for the next.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "bench/dcl/stormlib_peer.h"
 #include "tests/backup/backup_test_util.h"
 #include "vrlite/app/app.h"
+#include "vrlite/compress/read_ahead.h"
 
 namespace {
 
@@ -65,6 +69,20 @@ Tree eight_files() {
 
 const char* const SECOND_DISK = "msgbox \"Please insert disk #2 into drive A:.\"\n";
 
+// A compressed backup onto two diskettes, checked options first (and the
+// rest of the script after the completion report shows), calling the hook
+// "change" at the prompt for the second diskette.
+vrtest::RunResult run_changing_at_second_disk(const Diskettes& disks, const std::string& checks,
+                                              const std::string& on_completion,
+                                              const ui::script::Options& options) {
+  return run(with_diskettes(start_backup("check 1220 on\ncheck 373 on\n" + checks) +
+                                "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n" + SECOND_DISK +
+                                "call change\ninsert A: \"%2\"\nclick 1\nwindow \"Backup Completed\"\n" +
+                                on_completion + "click 20\nwindow \"Backup Utility\"\n",
+                            disks),
+             options);
+}
+
 TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();
@@ -93,13 +111,7 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
   // Files from 3/01/1994 1:05 pm on.
   const std::string window = "type 1010 '03'\ntype 1015 '01'\ntype 1020 '94'\ntype 1025 '1'\ntype 1030 '05'\n"
                              "check 1034 on\n";
-  vrtest::RunResult r = run(with_diskettes(start_backup("check 1220 on\ncheck 373 on\n" + window) +
-                                               "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n" +
-                                               SECOND_DISK + "call change\ninsert A: \"%2\"\nclick 1\n"
-                                               "window \"Backup Completed\"\nexpect 411 \"7\"\nclick 20\n"
-                                               "window \"Backup Utility\"\n",
-                                           disks),
-                            options);
+  vrtest::RunResult r = run_changing_at_second_disk(disks, window, "expect 411 \"7\"\n", options);
   ASSERT_EQ(r.exit_code, 0) << r.log;
 
   const std::string cut = tree.order[1].substr(2);
@@ -116,6 +128,29 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
   for (int disk : {1, 2}) EXPECT_EQ(mtools_read(disks.image(disk), tree.order[4].substr(2)), "<missing>");
   EXPECT_TRUE(archived(tree.order[4]));
   for (int disk : {1, 2}) EXPECT_TRUE(vrtest::fsck_clean(disks.image(disk)));
+}
+
+// A file rewritten to the same length within the same two-second step of
+// its stamp looks unchanged at its turn; when the run has waited at a prompt
+// since it was read ahead, what it holds at its turn is what goes.
+TEST(BackupReadAhead, AFileReadAheadBeforeALongWaitIsReadAgain) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  Diskettes disks = blank_diskettes(2, "360K");
+  Tree tree = eight_files();
+  ASSERT_EQ(tree.order.size(), 8u);
+  settings(m, "A:\\", {"C:\\DATA"});
+  std::vector<std::string> now = tree.bytes;
+  ui::script::Options options;
+  options.hooks["change"] = [&](ui::script::HookContext&) {
+    std::this_thread::sleep_for(read_ahead::MAX_AGE + std::chrono::milliseconds(200));
+    now[5] = text(6000, 'z');
+    put(tree.order[5], now[5]);  // the same length and stamp
+    return true;
+  };
+  vrtest::RunResult r = run_changing_at_second_disk(disks, "", "", options);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_TRUE(exploded(mtools_read(disks.image(2), tree.order[5].substr(2))) == now[5]);
 }
 
 // Cancelled at the next-diskette prompt (the first diskette left in, then

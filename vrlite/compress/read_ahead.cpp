@@ -3,6 +3,7 @@
 #include "vrlite/compress/read_ahead.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -58,6 +59,7 @@ struct ReadAhead {
   std::string path;
   std::uint32_t size = 0;
   std::uint32_t stamp = 0;
+  std::chrono::steady_clock::time_point read_at;  // when its bytes were read
   std::vector<char> input;
   // Filled by the worker; read only once done is set.
   std::vector<char> output;
@@ -259,6 +261,7 @@ void start(const char* source_path, std::uint64_t turn) {
   }
   if (handle != -1) dos::_close(handle);
   SetErrorMode(previous);
+  item->read_at = std::chrono::steady_clock::now();
   if (read) queue_item(std::move(item));
 }
 
@@ -282,7 +285,11 @@ std::shared_ptr<ReadAhead> take(std::uint64_t turn, const char* source_path, std
     Item item = std::move(w.in_flight.front());
     w.in_flight.pop_front();
     w.waiting_bytes -= item->size;
-    if (item->turn == turn && item->path == source_path && item->size == size && item->stamp == stamp)
+    // A file's stamp counts in steps of two seconds: rewritten within one
+    // such step to the same length, a file read long ago would look as it
+    // was. Read a moment ago, it is as safe as a file read at its turn.
+    const bool recent = std::chrono::steady_clock::now() - item->read_at <= read_ahead::MAX_AGE;
+    if (item->turn == turn && item->path == source_path && item->size == size && item->stamp == stamp && recent)
       return item;
     item->dropped = true;
   }

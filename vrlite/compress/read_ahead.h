@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +23,10 @@
 struct ReadAhead;
 
 namespace read_ahead {
+
+// A read-ahead older than this at its file's turn (the run waited at a
+// prompt, say) is not used: the file is read again there.
+inline constexpr std::chrono::milliseconds MAX_AGE{1000};
 
 // Files larger than this are not read ahead; the caller keeps the bytes
 // waiting (waiting_bytes) to a few times this, so that the backup's memory
