@@ -40,7 +40,14 @@ using detail::RootDir;
 using detail::Shared;
 
 std::string join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? dir + name : dir + "/" + name;
+  // Made at its full length at once: no second allocation as it grows.
+  bool root = dir == "/";
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  if (!root) out += '/';
+  out += name;
+  return out;
 }
 
 std::string upper_of(const std::string& s) {
