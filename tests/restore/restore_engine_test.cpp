@@ -228,6 +228,32 @@ TEST(RestoreEngine, EachRunsStatusWindowShowsThePaths) {
   EXPECT_EQ(shown, twice);
 }
 
+// The status window's counters at the end of a run: files and bytes restored
+// in all, and the size and bytes copied of the last file (an empty one).
+TEST(RestoreEngine, StatusWindowCountsTheFilesAndBytes) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_files(m, "C:\\BACK", {{"\\A.TXT", noise(10203, 7)}, {"\\B.TXT", ""}});
+  std::vector<std::string> shown;
+  ui::script::Options options;
+  options.hooks["counters"] = [&shown](ui::script::HookContext&) {
+    char text[32];
+    for (int control : {IDC_RS_FILES, IDC_RS_TOTAL, IDC_RS_SIZE, IDC_RS_BYTES}) {
+      GetDlgItemText(statusWindow, control, text, sizeof text);
+      shown.push_back(text);
+    }
+    return true;
+  };
+  vrtest::RunResult r = run_vrlite(user_defined("C:\\BACK", "C:\\RESTORE") + R"(
+    msgbox "Please insert the next disk"
+    click "Cancel"
+    window "Restore Complete"
+    call counters
+  )" + completed("Restore Complete", 2, 10203) + CLOSE_RESTORE, options);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(shown, (std::vector<std::string>{"2", "10203", "0", "0"}));
+}
+
 TEST(RestoreEngine, CancelInTheMiddleOfACopyAsksAndKeepsTheOlderTarget) {
   std::string big = noise(2000000, 4);
   File older{"\\BIG.BIN", "the older copy", OLDER_DATE, BACKUP_TIME, dos::_A_ARCH};

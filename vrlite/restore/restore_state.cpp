@@ -78,9 +78,16 @@ void show(int control, const char* text) {
 }
 
 void show_number(int control, std::uint32_t value) {
+  // The decimal digits, written from the end (the status window shows
+  // several numbers for every file restored: no format to parse each time).
   char text[16];
-  std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
-  show(control, text);
+  char* p = text + sizeof text;
+  *--p = 0;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  show(control, p);
 }
 
 void show_comparing(const char* source, const char* target) {
