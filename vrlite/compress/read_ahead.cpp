@@ -158,7 +158,7 @@ void work() {
 // queued when it cannot be started.
 void queue_item(Item item) {
   Worker& w = worker();
-  std::lock_guard<std::mutex> lock(w.mutex);
+  std::unique_lock<std::mutex> lock(w.mutex);
   if (!w.thread.joinable()) {
     try {
       w.work_area.resize(COMPRESS_WORK_SIZE);
@@ -171,6 +171,9 @@ void queue_item(Item item) {
   w.waiting_bytes += item->size;
   w.queue.push_back(item);
   w.in_flight.push_back(std::move(item));
+  // Told once the lock is let go, so that the worker does not wake only to
+  // wait for it.
+  lock.unlock();
   w.changed.notify_all();
 }
 
