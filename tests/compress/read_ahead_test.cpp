@@ -62,7 +62,8 @@ TEST(CompressReadAhead, TheWorkersOutputGivesTheJobWhatImplodingThereGives) {
       {"whole", {}, nullptr},
       {"the first flush fails", fault_plan([](auto& p) { p.fail_write = 2; }), "File error writing"},
       {"the third flush fails", fault_plan([](auto& p) { p.fail_write = 4; }), "File error writing"},
-      {"the disk fills in the second flush", fault_plan([](auto& p) { p.full_drive = 'C', p.full_after = 40000; }), nullptr},
+      {"the disk fills in the second flush", fault_plan([](auto& p) { p.full_drive = 'C', p.full_after = 40000; }),
+       nullptr},
       {"the disk fills in the last flush", fault_plan([](auto& p) { p.full_drive = 'C', p.full_after = 150000; }),
        nullptr},
   };

@@ -1,5 +1,7 @@
 #include "vrlite/backup/walk_ahead.h"
 
+#include <cstring>
+
 #include "platform/win/windows.h"
 #include "vrlite/fs/selection.h"
 
@@ -12,6 +14,15 @@ void list(const char* pattern, unsigned mask, std::vector<dos::find_t>& out) {
   for (bool more = dos::_dos_findfirst(pattern, mask, &entry) == 0; more; more = dos::_dos_findnext(&entry) == 0)
     out.push_back(entry);
   SetErrorMode(previous);
+}
+
+// True when a pattern's name part is "*.*": its search finds every file of
+// its directory.
+bool takes_every_file(const PathText& pattern) {
+  const char* text = pattern.c_str();
+  const char* name = std::strrchr(text, '\\');
+  name = name != nullptr ? name + 1 : (text[0] != 0 && text[1] == ':' ? text + 2 : text);
+  return std::strcmp(name, "*.*") == 0;
 }
 
 }  // namespace
@@ -41,7 +52,17 @@ bool WalkAhead::next(std::uint64_t& turn, PathText& path, dos::find_t& entry) {
   while (active_ && !levels_.empty()) {
     Level& level = levels_.back();
     if (!level.listed) {
-      list(level.pattern.c_str(), FILE_SEARCH_MASK, level.files);
+      if (include_subdirectories_ && takes_every_file(level.pattern)) {
+        // One search for both: the files in their order, the subdirectories
+        // in theirs, as the two searches of the walk find them.
+        std::vector<dos::find_t> all;
+        list(level.pattern.c_str(), FILE_SEARCH_MASK | dos::_A_SUBDIR, all);
+        for (const dos::find_t& e : all)
+          ((e.attrib & dos::_A_SUBDIR) != 0 ? level.subdirectories : level.files).push_back(e);
+        level.subdirectories_listed = true;
+      } else {
+        list(level.pattern.c_str(), FILE_SEARCH_MASK, level.files);
+      }
       level.listed = true;
     }
     if (level.next_file < level.files.size()) {
