@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench/dcl/stormlib_peer.h"
+#include "platform/dos/drive.h"
 #include "tests/backup/backup_test_util.h"
 #include "vrlite/app/app.h"
 #include "vrlite/compress/read_ahead.h"
@@ -154,8 +155,8 @@ TEST(BackupReadAhead, AFileReadAheadBeforeALongWaitIsReadAgain) {
 }
 
 // Cancelled at the next-diskette prompt (the first diskette left in, then
-// Cancel in the wrong-diskette dialog) with six files compressed ahead: those keep their
-// marks and are nowhere, and the next backup in the same session, onto a
+// Cancel in the wrong-diskette dialog) with six files compressed ahead: those
+// keep their marks and are nowhere, and the next backup in the same session, onto a
 // fixed disk, gets every file whole.
 TEST(BackupReadAhead, ACancelWithFilesCompressedAheadLeavesNothingForTheNextRun) {
   vrtest::TestMachine m;
@@ -166,7 +167,8 @@ TEST(BackupReadAhead, ACancelWithFilesCompressedAheadLeavesNothingForTheNextRun)
   settings(m, "A:\\", {"C:\\DATA"});
   vrtest::RunResult r = run(start_backup("check 1220 on\ncheck 373 on\n") +
                             "msgbox \"Please insert disk #1 into drive A:.\"\nclick 1\n" + SECOND_DISK +
-                            "click 1\nwindow \"Vorlane\"\nclick 15\nwindow \"Backup Aborted\"\nclick 20\nwindow \"Backup Utility\"\n");
+                            "click 1\nwindow \"Vorlane\"\nclick 15\n"
+                            "window \"Backup Aborted\"\nclick 20\nwindow \"Backup Utility\"\n");
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_FALSE(archived(tree.order[0]));
   for (std::size_t i = 1; i < tree.order.size(); ++i) {
@@ -186,6 +188,39 @@ TEST(BackupReadAhead, ACancelWithFilesCompressedAheadLeavesNothingForTheNextRun)
     SCOPED_TRACE(tree.order[i]);
     EXPECT_TRUE(exploded(read_dos("C:\\BACK" + tree.order[i].substr(2))) == tree.bytes[i]);
     EXPECT_FALSE(archived(tree.order[i]));
+  }
+}
+
+// A fixed disk that fills while the second file is written ends the level
+// there (the run then asks for room, and is cancelled): that file's partial
+// copy goes, and the files compressed ahead, in the folder and below it, keep
+// their marks and are not at the destination.
+TEST(BackupReadAhead, AFixedDiskThatFillsLeavesNothingOfTheFilesReadAhead) {
+  vrtest::TestMachine m(vrtest::no_diskette());
+  ASSERT_TRUE(m.ok()) << m.error();
+  Tree tree = eight_files();
+  ASSERT_EQ(tree.order.size(), 8u);
+  settings(m, "C:\\BACK", {"C:\\DATA"});
+  ui::script::Options options;
+  options.hooks["faults"] = [](ui::script::HookContext&) {
+    dos::detail::FaultPlan plan;
+    plan.full_drive = 'C';
+    plan.full_after = 300000;  // the first file's copy fits, the second's does not
+    dos::detail::set_fault_plan(plan);
+    return true;
+  };
+  vrtest::RunResult r = run(start_backup("check 1220 on\ncheck 373 on\ncall faults\n") +
+                                "msgbox \"The disk in drive C is full.\"\nclick \"Cancel\"\n"
+                                "window \"Backup Aborted\"\nexpect 411 \"1\"\nclick 20\nwindow \"Backup Utility\"\n",
+                            options);
+  dos::detail::clear_fault_plan();
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_TRUE(exploded(read_dos("C:\\BACK" + tree.order[0].substr(2))) == tree.bytes[0]);
+  EXPECT_FALSE(archived(tree.order[0]));
+  for (std::size_t i = 1; i < tree.order.size(); ++i) {
+    SCOPED_TRACE(tree.order[i]);
+    EXPECT_EQ(read_dos("C:\\BACK" + tree.order[i].substr(2)), "<missing>");
+    EXPECT_TRUE(archived(tree.order[i]));
   }
 }
 
