@@ -26,6 +26,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_name.h"
 #include "platform/dos/hostdir/host_state.h"
 #include "platform/dos/hostdir/hostdir.h"
 
@@ -77,6 +78,27 @@ void set_regular(Item& item, const std::string& host, bool regular) {
 Listing map_names(std::vector<std::string> names) {
   Listing out;
   out.reserve(names.size());
+  // Most directories hold valid 8.3 names only, no two of them the same in
+  // upper case: each is then shown as itself in upper case, which is what
+  // the full mapping gives them, without its sets of names taken.
+  bool own_names = true;
+  for (std::string& host : names) {
+    if (!is_valid_83(host)) {
+      own_names = false;
+      break;
+    }
+    std::string dos_name = host;
+    for (char& c : dos_name) c = dos::detail::upper_char(c);
+    out.emplace_back(std::move(dos_name), std::move(host));
+  }
+  if (own_names) {
+    std::sort(out.begin(), out.end());
+    auto same = [](const auto& a, const auto& b) { return a.first == b.first; };
+    if (std::adjacent_find(out.begin(), out.end(), same) == out.end()) return out;
+  }
+  // Anything else is mapped in full (the order of the names does not matter to it).
+  for (std::size_t i = 0; i < out.size(); ++i) names[i] = std::move(out[i].second);
+  out.clear();
   for (auto& [host, dos_name] : dos_names(names)) out.emplace_back(std::move(dos_name), std::move(host));
   std::sort(out.begin(), out.end());
   return out;
