@@ -137,6 +137,11 @@ WindowInfo window_info(HWND hwnd) {
 }
 
 bool is_window(HWND hwnd) { return find_window(hwnd) != nullptr; }
+
+bool is_message_box(HWND hwnd) {
+  Window* w = find_window(hwnd);
+  return w != nullptr && w->is_message_box;
+}
 HWND active_window() { return kernel().active; }
 HWND focus_window() { return kernel().focus; }
 std::uint64_t change_count() { return kernel().changes; }

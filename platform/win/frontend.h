@@ -124,6 +124,8 @@ struct WindowInfo {
 std::vector<WindowInfo> window_tree();
 WindowInfo window_info(HWND hwnd);
 bool is_window(HWND hwnd);
+// Whether hwnd is a message box, without the rest of its description.
+bool is_message_box(HWND hwnd);
 HWND active_window();
 HWND focus_window();
 // Increases with every visible change; a front end compares it to skip work.

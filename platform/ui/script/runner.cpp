@@ -265,7 +265,7 @@ class Runner : public fe::FrontEnd {
       }
       case Op::msgbox: {
         HWND active = fe::active_window();
-        if (active == nullptr || !fe::window_info(active).is_message_box) {
+        if (active == nullptr || !fe::is_message_box(active)) {
           why = "no message box is active";
           return false;
         }
