@@ -43,6 +43,9 @@ await suite(async ({ browser }) => {
           if (!e) out.push(`"${w.text}" (${w.h}) is not drawn`);
           else if (e.dataset.text !== w.text) out.push(`${w.h} shows "${e.dataset.text}", not "${w.text}"`);
           else if (w.p !== 0 && e.classList.contains('disabled') === w.en) out.push(`${w.h} enabled ${!w.en}`);
+          else if (w.kind === 'static' && !w.text.includes('&') && e.textContent !== w.text) {
+            out.push(`${w.h} reads "${e.textContent}", not "${w.text}"`);
+          }
         }
         for (const e of document.querySelectorAll('#screen .win[data-h]')) {
           if (!wanted.has(e.dataset.h)) out.push(`"${e.dataset.text}" (${e.dataset.h}) is drawn, the program has none`);
@@ -54,8 +57,11 @@ await suite(async ({ browser }) => {
     }
   }
   const counted = (page) => page.locator(count).first().getAttribute('data-text').then(Number);
-  const countsPast = (page, n) => waitFor(page, ([sel, v]) => Number(document.querySelector(sel)?.dataset.text) > v,
-    [count, n]);
+  // The count shown (the text a person reads, and the one tests read) has gone past n.
+  const countsPast = (page, n) => waitFor(page, ([sel, v]) => {
+    const e = document.querySelector(sel);
+    return !!e && e.textContent === e.dataset.text && Number(e.textContent) > v;
+  }, [count, n]);
   // The state answers a page receives: whether each was changes from a state held, and its size.
   function answers(page) {
     const seen = [];

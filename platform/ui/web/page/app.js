@@ -102,6 +102,7 @@ function stateOf(data) {
   const next = { ...state, ...data.state, windows: [] };
   for (const w of data.state.windows) {
     if (w.h !== undefined) {
+      changed.add(w);
       next.windows.push(w);
       continue;
     }
@@ -553,8 +554,7 @@ function renderChild(w, parent, origin) {
       if (w.align === 'center') e.classList.add('center');
       if (w.align === 'right') e.classList.add('right');
       if (w.wrap === false) e.classList.add('nowrap');
-      // A carriage return alone breaks the line, as DrawText does; CSS would show a blank.
-      mnemonicText(e, (w.text || '').replace(/\r\n?/g, '\n'), !w.prefix);
+      showText(e, w);
       break;
     case 'list': {
       e.classList.add('list');
@@ -762,7 +762,25 @@ function windowText(w) {
   }
   return text;
 }
-const sameWindow = (a, b) => a === b || (!!a && !!b && windowText(a) === windowText(b));
+// A window sent among the changes is not the same as the one held.
+const changed = new WeakSet();
+const sameWindow = (a, b) => a === b || (!!a && !!b && !changed.has(b) && windowText(a) === windowText(b));
+
+// A static text whose text alone changed (a counter, a file name) keeps its
+// element and gets the new text, instead of a new element.
+function onlyTextChanged(a, b) {
+  if (a.kind !== 'static' || b.kind !== 'static' || a.pic || b.pic) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => k === 'text' || k === 'name' || a[k] === b[k] ||
+    (typeof a[k] === 'object' && JSON.stringify(a[k]) === JSON.stringify(b[k])));
+}
+function showText(e, w) {
+  e.dataset.text = w.text;
+  e.replaceChildren();
+  // A carriage return alone breaks the line, as DrawText does; CSS would show a blank.
+  mnemonicText(e, (w.text || '').replace(/\r\n?/g, '\n'), !w.prefix);
+}
 
 function render() {
   if (!state) return;
@@ -830,6 +848,11 @@ function render() {
       const inPlace = old && parent === before.built.get(w.p);
       const was = inPlace ? before.keys.get(w.h) : null;
       if (was && was.pc === placed.pc && sameWindow(was.w, w)) {
+        own.set(w.h, old);
+        continue;
+      }
+      if (was && was.pc === placed.pc && onlyTextChanged(was.w, w)) {
+        showText(old.e, w);
         own.set(w.h, old);
         continue;
       }
