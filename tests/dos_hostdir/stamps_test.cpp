@@ -51,6 +51,24 @@ std::time_t utc(int year, int month, int day, int hour, int minute, int second) 
   return timegm(&tm);
 }
 
+// The same stamp converted again after the zone changed follows the new zone,
+// both ways, and back in the first zone it is as it was.
+TEST(HostDirStamps, AChangeOfZoneChangesTheNextConversion) {
+  const std::time_t host = utc(1995, 6, 15, 10, 30, 0);
+  const std::uint16_t date = pack_date(1995, 6, 15), time = pack_time(10, 30, 0);
+  for (int round = 0; round < 2; ++round) {
+    for (auto [zone, hour] : {std::pair{"XXX-2", 12}, std::pair{"XXX+3", 7}}) {
+      SCOPED_TRACE(zone);
+      ZoneGuard guard(zone);
+      std::uint16_t d = 0, t = 0;
+      dos_stamp_from_host(host, &d, &t);
+      EXPECT_EQ(d, pack_date(1995, 6, 15));
+      EXPECT_EQ(t, pack_time(hour, 30, 0));
+      EXPECT_EQ(host_time_from_dos(date, time), host + (10 - hour) * 3600);
+    }
+  }
+}
+
 TEST(HostDirStamps, HostToDosTable) {
   ZoneGuard zone("XXX-2");
   struct {
