@@ -1,5 +1,5 @@
-// Compressing the next file of a compressed backup on a second thread while
-// the walk writes the one at hand.
+// Compressing the files that come next in a compressed backup on a second
+// thread while the walk writes the one at hand.
 //
 // The walk reads a small file whole before its turn (start) and hands its
 // bytes to a worker thread, which implodes them into memory with a work area
