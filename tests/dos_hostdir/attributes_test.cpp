@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/hostdir/host_state.h"
 #include "platform/dos/hostdir/hostdir.h"
 #include "tests/dos_hostdir/host_folder.h"
 
@@ -23,6 +24,31 @@ std::uint8_t attributes_of(dos::detail::Drive& drive, const dos::detail::Compone
   Entry e;
   EXPECT_EQ(drive.stat(path, e), 0);
   return e.attributes;
+}
+
+// The clean mark names a version of a file's content as
+// "<seconds>.<nanoseconds, nine digits>:<size>": marks already stored on disk
+// must keep reading the same.
+TEST(HostDirCleanMark, TextOfTheContentVersion) {
+  struct {
+    long long seconds;
+    long nanoseconds;
+    long long size;
+    const char* text;
+  } cases[] = {
+      {1000000000, 0, 4, "1000000000.000000000:4"},
+      {1797801628, 5, 0, "1797801628.000000005:0"},
+      {0, 999999999, 4294967295LL, "0.999999999:4294967295"},
+      {-1, 500000000, 12, "-1.500000000:12"},
+      {-86400LL * 400, 10, 1LL << 40, "-34560000.000000010:1099511627776"},
+  };
+  for (const auto& c : cases) {
+    struct stat st {};
+    st.st_mtim.tv_sec = static_cast<time_t>(c.seconds);
+    st.st_mtim.tv_nsec = c.nanoseconds;
+    st.st_size = static_cast<off_t>(c.size);
+    EXPECT_EQ(dos::hostdir::detail::content_version(st), c.text);
+  }
 }
 
 // Runs against both stores: extended attributes, and memory.

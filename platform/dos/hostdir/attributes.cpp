@@ -85,11 +85,38 @@ int dos_error(int host_errno, int fallback) {
   }
 }
 
+namespace {
+
+// The decimal digits of value (and its sign), at least `width` of them,
+// written forward from `out`; the end of what was written.
+char* put_decimal(char* out, long long value, int width = 1) {
+  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                           : static_cast<unsigned long long>(value);
+  if (value < 0) *out++ = '-';
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n < width) digits[n++] = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+}  // namespace
+
+// "<seconds>.<nanoseconds, nine digits>:<size>", as "%lld.%09ld:%lld" writes
+// it: the text stored in the clean mark, written out by hand because it is
+// made for every file whose archive bit is cleared or looked at.
 std::string content_version(const struct stat& st) {
   char text[64];
-  std::snprintf(text, sizeof text, "%lld.%09ld:%lld", static_cast<long long>(st.st_mtim.tv_sec),
-                static_cast<long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_size));
-  return text;
+  char* end = put_decimal(text, static_cast<long long>(st.st_mtim.tv_sec));
+  *end++ = '.';
+  end = put_decimal(end, static_cast<long long>(st.st_mtim.tv_nsec), 9);
+  *end++ = ':';
+  end = put_decimal(end, static_cast<long long>(st.st_size));
+  return std::string(text, end);
 }
 
 void AttributeStore::fall_back() { use_xattrs_ = false; }
