@@ -310,7 +310,11 @@ void drop_all() {
   for (Item& item : w.in_flight) item->dropped = true;
   w.in_flight.clear();
   w.waiting_bytes = 0;
+  // An item taken already and not yet begun is ended unmade, so that its
+  // replay, if it comes, compresses the file itself instead of waiting.
+  for (Item& item : w.queue) item->done = true;
   w.queue.clear();
+  w.changed.notify_all();
   w.changed.wait(lock, [&w] { return !w.busy; });
 }
 
