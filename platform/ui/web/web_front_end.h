@@ -1,6 +1,11 @@
 // The web front end on the UI thread: publishes the screen into the state
-// slot whenever it changed, coalescing updates to one every 50 ms while the
-// program is busy and publishing at once when it waits for input.
+// slot whenever it changed, coalescing updates to one every 200 ms while the
+// program is busy and publishing at once when it waits for input. Five
+// pictures a second is as fast as a person reads a status window's changing
+// names and counts; more would only cost the browser, which shares the
+// machine with the program, work that shows nothing new. The first change
+// after a quiet moment, and the last one when the program comes to wait
+// (its completion report), go out at once.
 #pragma once
 
 #include <chrono>
@@ -29,7 +34,7 @@ class WebFrontEnd : public win::frontend::FrontEnd {
   // Called once, at the first publish that holds a visible window.
   void on_first_window(std::function<void()> callback) { first_window_ = std::move(callback); }
 
-  static constexpr std::chrono::milliseconds busy_interval{50};
+  static constexpr std::chrono::milliseconds busy_interval{200};
 
  private:
   void publish_if_changed(bool idle);
