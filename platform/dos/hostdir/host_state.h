@@ -183,6 +183,7 @@ class ListingCache {
     // from before them; they were all done by this time (ns, real time).
     long long own_until = 0;
     std::shared_ptr<const Listing> listing;
+    bool own_names = false;  // every entry of `listing` is shown under its own host name
     std::shared_ptr<const std::unordered_set<std::string>> regular;  // host names read as regular files
   };
   void store(const std::string& dir, const struct stat& st, bool racy, std::shared_ptr<const Listing> listing,

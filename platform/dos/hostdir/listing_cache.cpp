@@ -75,6 +75,11 @@ void set_regular(Item& item, const std::string& host, bool regular) {
     names->erase(host);
 }
 
+// Whether every entry of the listing is shown under its own host name.
+bool own_names_only(const Listing& listing) {
+  return std::all_of(listing.begin(), listing.end(), [](const auto& item) { return item.first == item.second; });
+}
+
 Listing map_names(std::vector<std::string> names) {
   Listing out;
   out.reserve(names.size());
@@ -135,6 +140,7 @@ void ListingCache::store(const std::string& dir, const struct stat& st, bool rac
   item.watch = watch && watch->valid() ? std::move(watch) : nullptr;
   item.racy = item.watch ? false : racy;
   item.own_until = 0;
+  item.own_names = own_names_only(*listing);
   item.listing = std::move(listing);
   item.regular = std::move(regular);
 }
@@ -261,7 +267,7 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
   // back; where every entry is shown under its own host name, none was kept
   // from its name or given an alias, and the rest stays as it is.
   const Listing& shown = *it->second.listing;
-  bool own_names = std::all_of(shown.begin(), shown.end(), [](const auto& item) { return item.first == item.second; });
+  bool own_names = it->second.own_names;
   std::shared_ptr<const Listing> listing;
   if (own_names && it->second.listing.use_count() == 1) {
     // Nobody else holds it (see note_added): the name leaves it where it is.
@@ -280,7 +286,9 @@ void ListingCache::note_removed(const std::string& dir, const std::string& host)
     std::vector<std::string> names;
     for (const auto& [dos_name, h] : shown)
       if (h != host) names.push_back(h);
-    listing = std::make_shared<Listing>(map_names(std::move(names)));
+    auto mapped = std::make_shared<Listing>(map_names(std::move(names)));
+    it->second.own_names = own_names_only(*mapped);
+    listing = std::move(mapped);
   }
   set_regular(it->second, host, false);
   note_own_change(it->second, std::move(listing), host);
