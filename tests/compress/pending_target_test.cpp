@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "tests/compress/compress_test_util.h"
@@ -45,6 +46,23 @@ bool write_pending(const std::string& target, const std::string& text, PathText&
   dos::_write(handle, text.data(), static_cast<unsigned>(text.size()));
   dos::_close(handle);
   return true;
+}
+
+// Temporary names taken already are passed over in order: the next one is
+// the first free one, its number in four upper-case hexadecimal digits.
+TEST(PendingTarget, TheFirstFreeTemporaryNameIsTaken) {
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  ASSERT_EQ(dos::_mkdir("C:\\DATA"), 0);
+  char name[32];
+  for (unsigned n = 0; n < 0x1B; ++n) {
+    std::snprintf(name, sizeof name, "C:\\DATA\\~VR%04X.TMP", n);
+    write_dos(name, "taken");
+  }
+  PathText temp;
+  ASSERT_TRUE(write_pending("C:\\DATA\\REPORT.TXT", "new", temp));
+  EXPECT_EQ(std::string(temp.c_str()), "C:\\DATA\\~VR001B.TMP");
+  discard_pending_target(temp.c_str());
 }
 
 TEST(PendingTarget, TakesTheTargetsNameOnlyWhenCommitted) {

@@ -20,8 +20,10 @@ void directory_of(const char* path, PathText& directory) {
 
 // The n-th temporary name in directory; false when it does not fit.
 bool temporary_name(const PathText& directory, unsigned n, PathText& out) {
-  char name[16];
-  std::snprintf(name, sizeof name, "~VR%04X.TMP", n);
+  static_assert(NAME_TRIES <= 0x10000, "four hexadecimal digits name every try");
+  // "~VR%04X.TMP", written out by hand: a name is made for every file restored.
+  char name[16] = "~VR0000.TMP";
+  for (int i = 0; i < 4; ++i) name[6 - i] = "0123456789ABCDEF"[(n >> (4 * i)) & 0xF];
   out = directory;
   if (out.append(name)) return true;
   std::snprintf(name, sizeof name, "~%X", n);
