@@ -161,6 +161,24 @@ await suite(async ({ browser }) => {
     await showsTheProgram(one.page);
   });
 
+  await test('a window made inactive by a box over it keeps the elements of its controls, and shows them as they are', async () => {
+    const { page } = one;
+    const controls = `${main} .child`;
+    await page.evaluate((sel) => { for (const e of document.querySelectorAll(sel)) e.dataset.mark = 'old'; }, controls);
+    const count = await page.locator(controls).count();
+    await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
+    await clickAt(page, '.dropdown .mi[data-menu="Message..."]');
+    await page.waitForSelector(`${main}.disabled-top`, { timeout: 10000 });
+    const fresh = await page.evaluate((sel) => [...document.querySelectorAll(sel)].filter((e) => e.dataset.mark !== 'old').map((e) => e.dataset.id + ':' + e.dataset.text), controls);
+    assert(fresh.length === 0, `drawn anew: ${fresh.join(', ')} of ${count}`);
+    await showsTheProgram(page);
+    await clickAt(page, '.win.top.msgbox .child[data-text="OK"]');
+    await page.waitForSelector(`${main} .child[data-id="206"][data-text="Answer OK"]`, { timeout: 10000 });
+    assert(await page.locator(`${main}.disabled-top`).count() === 0, 'still shown disabled');
+    await showsTheProgram(page);
+    await showsTheProgram(two.page);
+  });
+
   await one.page.close();
   await two.page.close();
   program.child.kill('SIGTERM');

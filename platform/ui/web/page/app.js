@@ -829,7 +829,12 @@ function render() {
     const before = drawn.get(top.h);
     // An open menu's list is drawn beside its window, so that window is drawn anew.
     const menuOpen = openMenu && openMenu.hwnd === top.h;
-    const again = before && sameWindow(before.top, top) && before.key === key && before.shape === shape && !menuOpen;
+    const same = before && before.shape === shape;
+    const again = same && !menuOpen && sameWindow(before.top, top) && before.key === key;
+    // A window that changed itself (made inactive or disabled by a box over
+    // it, its title, its menu opened) is drawn anew around the elements of
+    // its controls.
+    const reframed = same && !again;
     const outerFocus = focusTarget;
     focusTarget = null;
     const own = new Map();
@@ -843,16 +848,16 @@ function render() {
       const pc = byHandle.get(w.p).c;
       const placed = { w, pc: String(pc) };
       keys.set(w.h, placed);
-      // Kept where it is when it is as it was, inside the element it was in.
-      const old = again ? before.built.get(w.h) : null;
+      // Kept where it is when it is as it was, inside the element it was in,
+      // or moved into the window drawn anew.
+      const old = same ? before.built.get(w.h) : null;
       const inPlace = old && parent === before.built.get(w.p);
-      const was = inPlace ? before.keys.get(w.h) : null;
-      if (was && was.pc === placed.pc && sameWindow(was.w, w)) {
-        own.set(w.h, old);
-        continue;
-      }
-      if (was && was.pc === placed.pc && onlyTextChanged(was.w, w)) {
-        showText(old.e, w);
+      const moved = old && reframed && w.p === top.h;
+      const was = inPlace || moved ? before.keys.get(w.h) : null;
+      const keep = was && was.pc === placed.pc && (sameWindow(was.w, w) || onlyTextChanged(was.w, w));
+      if (keep) {
+        if (!sameWindow(was.w, w)) showText(old.e, w);
+        if (moved) (parent.client || parent.e).appendChild(old.e);
         own.set(w.h, old);
         continue;
       }
