@@ -13,3 +13,9 @@ extern short linesListed;
 // Appends text as the bottom line of list list_id of status; when the list
 // already holds `most` lines, its top line goes first.
 void list_status_line(HWND status, int list_id, const char* text, int most);
+
+// The control `id` of status window `status`, looked up once for the window
+// instead of among all its controls at every change: a status window keeps
+// the controls its template made while it is open, and one made anew has a
+// handle of its own. Null when the window has no such control.
+HWND status_item(HWND status, int id);

@@ -73,36 +73,9 @@ void forget_status_labels() {
   shownPaths[1].clear();
 }
 
-namespace {
-
-// The status window's controls, each looked up once for the window that
-// shows it instead of at every change: every file restored sets several.
-// A window made anew (another run) has a handle of its own, and its
-// controls are looked up again.
-HWND status_control(int control) {
-  struct Known {
-    int id;
-    HWND hwnd;
-  };
-  static HWND known_for = nullptr;
-  static Known known[16];
-  static std::size_t count = 0;
-  if (known_for != statusWindow) {
-    known_for = statusWindow;
-    count = 0;
-  }
-  for (std::size_t i = 0; i < count; ++i)
-    if (known[i].id == control) return known[i].hwnd;
-  HWND hwnd = GetDlgItem(statusWindow, control);
-  if (count < sizeof known / sizeof known[0]) known[count++] = Known{control, hwnd};
-  return hwnd;
-}
-
-}  // namespace
-
 void show(int control, const char* text) {
   if (statusWindow == nullptr) return;
-  if (HWND hwnd = status_control(control)) SetWindowText(hwnd, text);
+  if (HWND hwnd = status_item(statusWindow, control)) SetWindowText(hwnd, text);
 }
 
 void show_number(int control, std::uint32_t value) {
