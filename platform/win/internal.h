@@ -246,7 +246,12 @@ struct Kernel {
   bool creating_dialog = false;
 };
 
-Kernel& kernel();
+// The one kernel of the process, made at its first use. Inline: nearly every
+// call of the windowing layer looks a window up through it.
+inline Kernel& kernel() {
+  static Kernel k;
+  return k;
+}
 void reset_kernel();  // the state of a fresh program (end_program, begin_program)
 
 // Lookup; null for a handle that is not (or no longer) a window.

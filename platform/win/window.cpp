@@ -8,11 +8,6 @@
 
 namespace win::detail {
 
-Kernel& kernel() {
-  static Kernel k;
-  return k;
-}
-
 bool iequals(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
