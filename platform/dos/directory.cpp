@@ -97,7 +97,7 @@ int remove(const char* path) {
   if (r) return fail(r), -1;
   if (p.parts.empty()) return fail(ERROR_ACCESS_DENIED), -1;
   // Deleting a file that is open would leave its handle writing into freed space.
-  if (is_open(full_text(p.letter, p.parts))) return fail(ERROR_SHARING_VIOLATION), -1;
+  if (any_open_on(p.letter) && is_open(full_text(p.letter, p.parts))) return fail(ERROR_SHARING_VIOLATION), -1;
   r = on_drive(p.letter, true, [&](Drive& d) { return d.remove(p.parts); });
   return r ? (fail(r), -1) : 0;
 }
@@ -112,7 +112,8 @@ int rename(const char* from, const char* to) {
   if (r) return fail(r), -1;
   if (a.letter != b.letter) return fail(ERROR_NOT_SAME_DEVICE), -1;
   if (a.parts.empty() || b.parts.empty()) return fail(ERROR_ACCESS_DENIED), -1;
-  if (is_open_below(full_text(a.letter, a.parts))) return fail(ERROR_SHARING_VIOLATION), -1;
+  if (any_open_on(a.letter) && is_open_below(full_text(a.letter, a.parts)))
+    return fail(ERROR_SHARING_VIOLATION), -1;
   r = on_drive(a.letter, true, [&](Drive& d) { return d.rename(a.parts, b.parts); });
   return r ? (fail(r), -1) : 0;
 }

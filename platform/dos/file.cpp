@@ -49,6 +49,12 @@ Handle* handle_ptr(int handle) {
   return &g_handles[i];
 }
 
+bool any_open_on(char letter) {
+  for (const Handle& h : g_handles)
+    if (h.used && h.letter == letter) return true;
+  return false;
+}
+
 bool is_open(const std::string& key) {
   for (const Handle& h : g_handles)
     if (h.used && h.key == key) return true;

@@ -124,6 +124,9 @@ struct Handle {
 Handle* handle_ptr(int handle);  // null when not open
 // True when a file with this key is open through any handle.
 bool is_open(const std::string& key);
+// True when any file of the drive is open: when none is, no path of it needs
+// to be made for is_open or is_open_below.
+bool any_open_on(char letter);
 // Opens or creates a file and puts it into the handle table (no call counting:
 // the public calls do that). create: 0 open, 1 create or truncate, 2 create new only.
 // With missing_hint, an open first asks the drive whether it expects the name
