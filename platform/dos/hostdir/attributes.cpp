@@ -202,8 +202,8 @@ int AttributeStore::put(const std::string& path, int fd, const struct stat& st, 
                         const RootDir::At& where) {
   seen_.erase(Key(st.st_dev, st.st_ino));
   if (use_xattrs_) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", bits);
+    // "0x%02X", written out by hand as the clean mark is.
+    const char text[] = {'0', 'x', "0123456789ABCDEF"[bits >> 4], "0123456789ABCDEF"[bits & 0xF], 0};
     int r = 0;
     if (clean) {
       // The clean mark goes first: it differs from file to file and takes
