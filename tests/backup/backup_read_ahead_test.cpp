@@ -84,22 +84,31 @@ vrtest::RunResult run_changing_at_second_disk(const Diskettes& disks, const std:
              options);
 }
 
-TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
+// The eight files backed up from C:\DATA onto two 360K diskettes, with
+// `now` what each is to hold at its turn.
+struct TwoDiskettesRun {
   vrtest::TestMachine m;
-  ASSERT_TRUE(m.ok()) << m.error();
   Diskettes disks = blank_diskettes(2, "360K");
-  ASSERT_EQ(disks.images.size(), 2u);
   Tree tree = eight_files();
-  ASSERT_EQ(tree.order.size(), 8u);
-  settings(m, "A:\\", {"C:\\DATA"});
+  std::vector<std::string> now = tree.bytes;
+  ui::script::Options options;
+
+  TwoDiskettesRun() { settings(m, "A:\\", {"C:\\DATA"}); }
+  bool ready() const { return m.ok() && disks.images.size() == 2 && tree.order.size() == 8; }
+};
+
+TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
+  TwoDiskettesRun t;
+  ASSERT_TRUE(t.ready()) << t.m.error();
+  Diskettes& disks = t.disks;
+  Tree& tree = t.tree;
+  std::vector<std::string>& now = t.now;
 
   // While the second file is being cut across the diskettes: the third and
   // the one in SUB grow, the fourth gets other bytes of the same length and
   // a later stamp, the fifth a stamp before the run's date window; the
   // others stay as they were.
-  std::vector<std::string> now = tree.bytes;
-  ui::script::Options options;
-  options.hooks["change"] = [&](ui::script::HookContext&) {
+  t.options.hooks["change"] = [&](ui::script::HookContext&) {
     now[2] = text(7000, 'g');
     now[3] = text(4000, 'h');
     now[6] = text(9000, 'j');
@@ -112,7 +121,7 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
   // Files from 3/01/1994 1:05 pm on.
   const std::string window = "type 1010 '03'\ntype 1015 '01'\ntype 1020 '94'\ntype 1025 '1'\ntype 1030 '05'\n"
                              "check 1034 on\n";
-  vrtest::RunResult r = run_changing_at_second_disk(disks, window, "expect 411 \"7\"\n", options);
+  vrtest::RunResult r = run_changing_at_second_disk(disks, window, "expect 411 \"7\"\n", t.options);
   ASSERT_EQ(r.exit_code, 0) << r.log;
 
   const std::string cut = tree.order[1].substr(2);
@@ -135,23 +144,17 @@ TEST(BackupReadAhead, FilesChangedBeforeTheirTurnGoAsTheyAreThen) {
 // its stamp looks unchanged at its turn; when the run has waited at a prompt
 // since it was read ahead, what it holds at its turn is what goes.
 TEST(BackupReadAhead, AFileReadAheadBeforeALongWaitIsReadAgain) {
-  vrtest::TestMachine m;
-  ASSERT_TRUE(m.ok()) << m.error();
-  Diskettes disks = blank_diskettes(2, "360K");
-  Tree tree = eight_files();
-  ASSERT_EQ(tree.order.size(), 8u);
-  settings(m, "A:\\", {"C:\\DATA"});
-  std::vector<std::string> now = tree.bytes;
-  ui::script::Options options;
-  options.hooks["change"] = [&](ui::script::HookContext&) {
+  TwoDiskettesRun t;
+  ASSERT_TRUE(t.ready()) << t.m.error();
+  t.options.hooks["change"] = [&](ui::script::HookContext&) {
     std::this_thread::sleep_for(read_ahead::MAX_AGE + std::chrono::milliseconds(200));
-    now[5] = text(6000, 'z');
-    put(tree.order[5], now[5]);  // the same length and stamp
+    t.now[5] = text(6000, 'z');
+    put(t.tree.order[5], t.now[5]);  // the same length and stamp
     return true;
   };
-  vrtest::RunResult r = run_changing_at_second_disk(disks, "", "", options);
+  vrtest::RunResult r = run_changing_at_second_disk(t.disks, "", "", t.options);
   ASSERT_EQ(r.exit_code, 0) << r.log;
-  EXPECT_TRUE(exploded(mtools_read(disks.image(2), tree.order[5].substr(2))) == now[5]);
+  EXPECT_TRUE(exploded(mtools_read(t.disks.image(2), t.tree.order[5].substr(2))) == t.now[5]);
 }
 
 // Cancelled at the next-diskette prompt (the first diskette left in, then
