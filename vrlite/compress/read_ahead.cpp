@@ -209,7 +209,6 @@ bool read_whole(int handle, ReadAhead& item) {
 // here over the same input, its callbacks answered as before up to the event
 // that aborted the job and by the job's own callbacks after it.
 struct Rerun {
-  const ReadAhead* item;
   Feed feed;
   std::size_t event = 0;      // callbacks counted as the worker recorded them
   std::size_t aborted_at;     // the event during which the job was aborted
@@ -235,7 +234,7 @@ void rerun_write(char* buffer, unsigned* size, void* param) {
 }
 
 void finish_aborted(const ReadAhead& taken, std::size_t aborted_at) {
-  Rerun r{&taken, Feed{taken.input.data(), taken.size}, 0, aborted_at};
+  Rerun r{Feed{taken.input.data(), taken.size}, 0, aborted_at};
   unsigned type = COMPRESSION_TYPE;
   unsigned dictionary = DICTIONARY_SIZE;
   dcl::implode(rerun_read, rerun_write, compressionJob.work_area, &r, &type, &dictionary);

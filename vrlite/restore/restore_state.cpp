@@ -1,6 +1,7 @@
 // The restore state and the small services the engine's parts share: the
 // status window's fields, counting a restored file, and the messages of
 // opening a backup copy, a drive that went away and a cancel half-way.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -79,16 +80,11 @@ void show(int control, const char* text) {
 }
 
 void show_number(int control, std::uint32_t value) {
-  // The decimal digits, written from the end (the status window shows
-  // several numbers for every file restored: no format to parse each time).
+  // Without a format to parse: the status window shows several numbers for
+  // every file restored.
   char text[16];
-  char* p = text + sizeof text;
-  *--p = 0;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  show(control, p);
+  *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
+  show(control, text);
 }
 
 void show_comparing(const char* source, const char* target) {

@@ -8,7 +8,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,21 +89,14 @@ int dos_error(int host_errno, int fallback) {
 
 namespace {
 
-// The decimal digits of value (and its sign), at least `width` of them,
-// written forward from `out`; the end of what was written.
+// The decimal digits of value, at least `width` of them (zeros in front,
+// for a value not below zero), written forward from `out`; the end of what
+// was written.
 char* put_decimal(char* out, long long value, int width = 1) {
-  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                           : static_cast<unsigned long long>(value);
-  if (value < 0) *out++ = '-';
   char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (n < width) digits[n++] = '0';
-  while (n > 0) *out++ = digits[--n];
-  return out;
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (long n = end - digits; n < width; ++n) *out++ = '0';
+  return std::copy(digits, end, out);
 }
 
 }  // namespace
