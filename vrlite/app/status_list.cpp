@@ -1,6 +1,7 @@
 // The scrolling list of the files a run has handled, in its status window.
 #include "vrlite/app/status_list.h"
 
+#include <charconv>
 #include <cstddef>
 
 short linesListed = 0;
@@ -22,6 +23,15 @@ HWND status_item(HWND status, int id) {
   HWND hwnd = GetDlgItem(status, id);
   if (count < sizeof known / sizeof known[0]) known[count++] = Known{id, hwnd};
   return hwnd;
+}
+
+void show_status_number(HWND status, int id, std::uint32_t value) {
+  if (status == nullptr) return;
+  HWND item = status_item(status, id);
+  if (item == nullptr) return;
+  char text[16];
+  *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
+  SetWindowText(item, text);
 }
 
 void list_status_line(HWND status, int list_id, const char* text, int most) {

@@ -3,6 +3,8 @@
 // screen: the backup's, the purge's or the move's.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win/windows.h"
 
 // Lines the status list on screen holds. A run sets it to 0 when it opens its
@@ -19,3 +21,8 @@ void list_status_line(HWND status, int list_id, const char* text, int most);
 // the controls its template made while it is open, and one made anew has a
 // handle of its own. Null when the window has no such control.
 HWND status_item(HWND status, int id);
+
+// Shows value in decimal as the text of control `id` of status; nothing when
+// status is null or has no such control. Without a format to parse: a run
+// shows its byte counts many times for every file.
+void show_status_number(HWND status, int id, std::uint32_t value);

@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "vrlite/app/app.h"
+#include "vrlite/app/status_list.h"
 #include "vrlite/backup/backup_state.h"
 #include "vrlite/compress/job_internal.h"
 #include "vrlite/compress/read_ahead.h"
@@ -45,12 +46,7 @@ constexpr int STR_FILE_ERROR_WRITING = 103;
 constexpr int STR_SHARING_VIOLATION = 104;
 constexpr int STR_DESTINATION_LABEL = 117;
 
-void show_number(int control, std::uint32_t value) {
-  if (statusWindow == nullptr) return;
-  char text[16];
-  std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
-  SetDlgItemText(statusWindow, control, text);
-}
+void show_number(int control, std::uint32_t value) { show_status_number(statusWindow, control, value); }
 
 bool not_found(int error) {
   return error == dos::ERROR_FILE_NOT_FOUND || error == dos::ERROR_PATH_NOT_FOUND || error == dos::ERROR_NOT_READY;

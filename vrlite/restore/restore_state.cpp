@@ -79,13 +79,7 @@ void show(int control, const char* text) {
   if (HWND hwnd = status_item(statusWindow, control)) SetWindowText(hwnd, text);
 }
 
-void show_number(int control, std::uint32_t value) {
-  // Without a format to parse: the status window shows several numbers for
-  // every file restored.
-  char text[16];
-  *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
-  show(control, text);
-}
+void show_number(int control, std::uint32_t value) { show_status_number(statusWindow, control, value); }
 
 void show_comparing(const char* source, const char* target) {
   show_activity(STR_COMPARING, source, STR_VERSUS, target);
