@@ -66,8 +66,9 @@ inline Result implode_bytes(const Bytes& in, unsigned dsize = 1024, std::vector<
   return {code, std::move(f.out), f.largest_write};
 }
 
-inline Result explode_bytes(const Bytes& in, std::vector<unsigned> slices = {}) {
-  std::vector<char> work(dcl::EXP_BUFFER_SIZE);
+// `fill`: the byte the work area holds before explode starts.
+inline Result explode_bytes(const Bytes& in, std::vector<unsigned> slices = {}, char fill = 0) {
+  std::vector<char> work(dcl::EXP_BUFFER_SIZE, fill);
   Feed f;
   f.data = &in;
   f.slices = std::move(slices);

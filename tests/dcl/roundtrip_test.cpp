@@ -83,6 +83,34 @@ TEST(DclRoundTrip, OutputDoesNotDependOnReadSlices) {
   }
 }
 
+TEST(DclRoundTrip, ExplodeNeedsNoZeroedWorkArea) {
+  // Callers hand explode a work area as it comes from the allocator, which may
+  // hold anything: what a stream decodes to, or how it fails, may not depend
+  // on it. A copy reaching one byte before the output would read the history.
+  BitStream reaching = stream_header(4);
+  for (int i = 0; i < 3; ++i) put_literal(reaching, 'a');
+  put_copy(reaching, 3, 4, 4);
+  put_end(reaching);
+  const Bytes text = text_bytes(40000, 9);
+  const Bytes packed_text = implode_bytes(text, 4096).out;
+  const std::vector<Bytes> streams = {
+      packed_text,
+      implode_bytes(patchwork_bytes(40000, 10), 2048).out,
+      implode_bytes({}).out,
+      Bytes(packed_text.begin(), packed_text.begin() + static_cast<long>(packed_text.size() / 2)),  // cut short
+      reaching.bytes(),
+  };
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const Result clean = explode_bytes(streams[i]);
+    for (char fill : {'\xff', '\x5a', '\x01'}) {
+      const Result dirty = explode_bytes(streams[i], {}, fill);
+      EXPECT_EQ(dirty.code, clean.code) << "stream " << i << ", fill " << int(fill);
+      EXPECT_TRUE(dirty.out == clean.out) << "stream " << i << ", fill " << int(fill);
+      EXPECT_EQ(dirty.end.input_short, clean.end.input_short) << "stream " << i;
+    }
+  }
+}
+
 TEST(DclRoundTrip, WritesComeInBlocksOfAFewKilobytes) {
   const Bytes data = Bytes(300000, 'z');  // long copies make explode's output grow fastest
   Result packed = implode_bytes(data);

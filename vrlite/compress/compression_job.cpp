@@ -62,9 +62,9 @@ int create_output(const char* dest_path) {
                     dos::_S_IREAD | dos::_S_IWRITE);
 }
 
-bool take_block(HGLOBAL& block, char*& bytes, unsigned size, DWORD& reported_free) {
+bool take_block(HGLOBAL& block, char*& bytes, unsigned size, UINT flags, DWORD& reported_free) {
   reported_free = GlobalCompact(size);
-  block = GlobalAlloc(GHND, size);
+  block = GlobalAlloc(flags, size);
   if (block == nullptr) return false;
   bytes = static_cast<char*>(GlobalLock(block));
   return bytes != nullptr;
@@ -190,12 +190,13 @@ void count_input(unsigned count) {
   show_number(BYTES_COPIED_CONTROL, job.bytes_copied);
 }
 
-int take_buffers(unsigned work_size) {
+int take_buffers(unsigned work_size, bool zeroed) {
   CompressionJob& job = compressionJob;
   DWORD reported_free = 0;
-  if (take_block(job.in_block, job.in_buffer, JOB_BUFFER_SIZE, reported_free) &&
-      take_block(job.out_block, job.out_buffer, JOB_BUFFER_SIZE, reported_free) &&
-      take_block(job.work_block, job.work_area, work_size, reported_free)) {
+  UINT flags = zeroed ? GHND : GMEM_MOVEABLE;
+  if (take_block(job.in_block, job.in_buffer, JOB_BUFFER_SIZE, flags, reported_free) &&
+      take_block(job.out_block, job.out_buffer, JOB_BUFFER_SIZE, flags, reported_free) &&
+      take_block(job.work_block, job.work_area, work_size, flags, reported_free)) {
     return 1;
   }
   free_job_buffers();
@@ -208,7 +209,7 @@ int take_buffers(unsigned work_size) {
 
 }  // namespace job
 
-int alloc_job_buffers() { return job::take_buffers(COMPRESS_WORK_SIZE); }
+int alloc_job_buffers() { return job::take_buffers(COMPRESS_WORK_SIZE, true); }
 
 void free_job_buffers() {
   read_ahead::stop();

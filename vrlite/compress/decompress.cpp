@@ -100,7 +100,7 @@ int run_decompression(unsigned attributes, const char* first = nullptr, unsigned
   CompressionJob& job = compressionJob;
   // The stamp of the first fragment.
   job.times.modification = job.times.access = stamp != nullptr ? *stamp : job::open_file_stamp(job.input);
-  if (job::take_buffers(DECOMPRESS_WORK_SIZE) != 1) {
+  if (job::take_buffers(DECOMPRESS_WORK_SIZE, false) != 1) {
     job::close_files();
     discard_pending_target(job.output_path.c_str());
     return -1;
@@ -243,7 +243,7 @@ StreamCheck check_compressed_file(const char* source_path, short split_index, sh
   SetErrorMode(previous_mode);
   if (job.input == -1) {
     check.read_error = dos::_doserrno;
-  } else if (job::take_buffers(DECOMPRESS_WORK_SIZE) == 1) {
+  } else if (job::take_buffers(DECOMPRESS_WORK_SIZE, false) == 1) {
     check.opened = true;
     job.out_position = 0;
     dos::_lseek(job.input, SIGNATURE_SIZE, 0);

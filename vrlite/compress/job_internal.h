@@ -49,7 +49,10 @@ int open_files(const char* source_path, const char* dest_path, unsigned attribut
 void count_input(unsigned count);
 
 // Takes the job's three blocks with a work area of work_size bytes: 1, or -1
-// after the memory message (nothing is then held).
-int take_buffers(unsigned work_size);
+// after the memory message (nothing is then held). `zeroed`: the blocks come
+// filled with zeros. A decompression takes them once per file and needs no
+// zeros: explode sets up its own state in the work area, and each buffer is
+// written before it is read.
+int take_buffers(unsigned work_size, bool zeroed);
 
 }  // namespace job
