@@ -2,7 +2,7 @@
 // file is seen at the next look, what it does to other names is not, and a
 // name whose folder went away always reads as changed. Followed folders: a
 // name made, removed or renamed by anyone but the follower is news, and stays
-// so. Shared counters: a bump is seen by the other holders of the same file's
+// so, and only from when it began to follow. Shared counters: a bump is seen by the other holders of the same file's
 // counter, not by the bumper.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,6 +178,29 @@ TEST(WatchedFolder, TwoFollowersOfOneFolderKeepTheirOwnNews) {
   dos::watch::detail::set_enabled(true, true);
   EXPECT_FALSE(off.valid());
   EXPECT_TRUE(off.changed());
+}
+
+// A follower that begins after a change is not told of it; one that follows
+// a directory by its descriptor follows that directory wherever it moves.
+TEST(WatchedFolder, FollowsFromItsStartTheDirectoryItWasGiven) {
+  Folder f;
+  fs::create_directory(f.path / "DIR");
+  WatchedFolder first((f.path / "DIR").string());
+  f.write("DIR/BEFORE", "b");
+  int fd = ::open((f.path / "DIR").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  WatchedFolder later(fd);
+  ASSERT_TRUE(later.valid());
+  EXPECT_TRUE(first.changed());
+  EXPECT_FALSE(later.changed());
+  fs::rename(f.path / "DIR", f.path / "MOVED");
+  EXPECT_TRUE(later.changed());  // the move itself is news
+  WatchedFolder moved(fd);
+  ::close(fd);
+  ASSERT_TRUE(moved.valid());
+  EXPECT_FALSE(moved.changed());
+  f.write("MOVED/AFTER", "a");
+  EXPECT_TRUE(moved.changed());
 }
 
 TEST(SharedCounter, ABumpIsSeenByTheOtherHoldersOnly) {

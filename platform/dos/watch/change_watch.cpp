@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -30,6 +31,11 @@ struct Watcher {
   bool tried = false;
   std::map<int, std::vector<WatchedName*>> by_watch;
   std::map<int, std::vector<WatchedFolder*>> folders;
+  // A watch about to be followed once more: kept while its pending notices
+  // are read, even when they leave it without followers; `kept_gone` when
+  // they said its folder is gone or moved (`kept_removed`: the watch with it).
+  int keeping = -1;
+  bool kept_gone = false, kept_removed = false;
 
   // Never destroyed: names held by other static objects outlive any order of
   // destruction at exit.
@@ -87,7 +93,7 @@ struct Watcher {
   // Holding the mutex: the watch goes once nothing follows it any more
   // (unless the kernel has dropped it already).
   void release(int wd, bool removed) {
-    if (!removed && by_watch.count(wd) == 0 && folders.count(wd) == 0) inotify_rm_watch(fd, wd);
+    if (!removed && wd != keeping && by_watch.count(wd) == 0 && folders.count(wd) == 0) inotify_rm_watch(fd, wd);
   }
 
   // A name or folder no longer follows the watch `wd` (which the kernel may
@@ -157,6 +163,10 @@ struct Watcher {
         if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
           // The folder is gone or moved: its names can no longer be followed.
           // (Only a folder that is gone takes its watch with it.)
+          if (e->wd == keeping) {
+            kept_gone = true;
+            kept_removed = kept_removed || (e->mask & IN_IGNORED) != 0;
+          }
           flag_all(e->wd, true, (e->mask & IN_IGNORED) != 0);
           drop_folders(e->wd, (e->mask & IN_IGNORED) != 0);
           continue;
@@ -200,18 +210,48 @@ WatchedName::~WatchedName() {
 }
 
 WatchedFolder::WatchedFolder(const std::string& folder) {
-  if (!detail::notices_enabled || folder.empty()) {
+  if (folder.empty()) {
+    changed_ = true;
+    return;
+  }
+  follow(folder.c_str(), IN_DONT_FOLLOW);
+}
+
+WatchedFolder::WatchedFolder(int dir_fd) {
+  // The descriptor's entry in /proc is a link to the directory itself, which
+  // the kernel follows to the directory open there even after it has moved.
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", dir_fd);
+  follow(path, 0);
+}
+
+void WatchedFolder::follow(const char* path, std::uint32_t follow_flag) {
+  if (!detail::notices_enabled) {
     changed_ = true;
     return;
   }
   Watcher& w = Watcher::get();
   std::lock_guard<std::mutex> lock(w.mutex);
   constexpr std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                 IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
-  int wd = w.ready() ? inotify_add_watch(w.fd, folder.c_str(), mask) : -1;
+                                 IN_ONLYDIR | IN_MASK_ADD;
+  int wd = w.ready() ? inotify_add_watch(w.fd, path, mask | follow_flag) : -1;
   if (wd < 0) {
     changed_ = true;
     return;
+  }
+  // A directory followed already may have notices pending from before this
+  // follower began: they are read first, so that they are news to the
+  // followers of then only.
+  if (w.folders.count(wd) || w.by_watch.count(wd)) {
+    w.keeping = wd;
+    w.kept_gone = w.kept_removed = false;
+    w.poll();
+    w.keeping = -1;
+    if (w.kept_gone) {
+      changed_ = true;
+      w.release(wd, w.kept_removed);
+      return;
+    }
   }
   wd_ = wd;
   w.folders[wd].push_back(this);

@@ -53,6 +53,9 @@ class WatchedName {
 class WatchedFolder {
  public:
   explicit WatchedFolder(const std::string& folder);
+  // The directory open as `dir_fd` (O_PATH will do), whatever its path is
+  // now: the very directory a caller reached, not whatever its path names.
+  explicit WatchedFolder(int dir_fd);
   ~WatchedFolder();
   WatchedFolder(const WatchedFolder&) = delete;
   WatchedFolder& operator=(const WatchedFolder&) = delete;
@@ -68,6 +71,7 @@ class WatchedFolder {
 
  private:
   friend struct Watcher;
+  void follow(const char* path, std::uint32_t follow_flag);
   int wd_ = -1;
   bool changed_ = false;
   std::vector<std::string> expected_;  // names of notices still to come, in no order
