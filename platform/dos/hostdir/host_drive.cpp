@@ -19,14 +19,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/hostdir/host_state.h"
 #include "platform/dos/hostdir/hostdir.h"
+#include "platform/dos/watch/watch.h"
 
 namespace dos::hostdir {
 namespace {
@@ -100,6 +104,42 @@ class DirectoryHandle {
   bool owned_ = false;
 };
 
+// The directory that files are being made in, held open (O_PATH) from one
+// file to the next, so that each file's create, rename, stamp and attributes
+// go relative to it with its own name instead of walking the path again.
+//
+// It was opened one component at a time below the folder, each component
+// refused when it is a link, and each directory on the way (the folder first)
+// followed through change notices before the next was opened in it. While
+// none of them has news (the drive's own changes in the held directory are
+// expected), the path still leads to this directory below the folder: a
+// directory on the way renamed, removed or replaced (by a link or anything
+// else) is an entry change of the one above it. At the first news it is let
+// go and the path is resolved afresh.
+struct HeldDirectory {
+  HeldDirectory() = default;
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+  ~HeldDirectory() {
+    if (owned) ::close(fd);
+  }
+  // No news from the folder down to the directory. Reads the pending notices
+  // once per PollScope.
+  bool unchanged() const {
+    for (const auto& w : watches)
+      if (w->changed()) return false;
+    return true;
+  }
+  // The drive has just made, removed or renamed `name` in the directory.
+  void expect(const std::string& name) { watches.back()->expect(name); }
+
+  std::string relative;  // below the folder: "OUT/SUB", "" for the folder itself
+  int fd = -1;
+  bool owned = false;
+  // The folder, each directory on the way, and the directory itself.
+  std::vector<std::unique_ptr<dos::watch::WatchedFolder>> watches;
+};
+
 // An entry of a plain path (see plain_path) reached without its directory's
 // listing: the directory held open (O_PATH) and the entry's own name in it.
 struct PlainEntry {
@@ -112,6 +152,7 @@ struct PlainEntry {
   RootDir::At at() const { return {dir_fd, name.c_str()}; }
   int dir_fd = -1;    // -1 until found
   bool owned = false;
+  std::shared_ptr<HeldDirectory> held;  // what dir_fd belongs to, when it is the held directory
   std::string name;   // the DOS name, which is the host name
   std::string path;   // canonical host path
   struct stat st {};  // of the entry, a file or a directory
@@ -302,7 +343,10 @@ class HostDrive final : public dos::detail::Drive {
       return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_removed(f.dir, f.host);
     shared_->listings.note_added(dir, name, !f.link && S_ISREG(f.st.st_mode));
-    if (S_ISDIR(f.st.st_mode)) shared_->listings.invalidate(f.path);
+    if (S_ISDIR(f.st.st_mode)) {
+      shared_->listings.invalidate(f.path);
+      let_go_held();
+    }
     shared_->attributes.note_renamed(source, target);
     return 0;
   }
@@ -336,6 +380,7 @@ class HostDrive final : public dos::detail::Drive {
     if (unlinkat(where.dir, where.name, AT_REMOVEDIR) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     shared_->listings.note_removed(f.dir, f.host);
     shared_->listings.invalidate(f.path);
+    let_go_held();
     shared_->attributes.forget(f.st);
     return 0;
   }
@@ -526,11 +571,18 @@ class HostDrive final : public dos::detail::Drive {
     std::string name = upper_of(path.back());
     // Only a directory the drive has listed before under this canonical name.
     if (!shared_->listings.peek(dir)) return false;
-    RootDir::At where = shared_->root_dir.at(dir);
+    // One read of the change notices serves the held directory and the listing.
+    dos::watch::PollScope notices;
+    std::shared_ptr<HeldDirectory> held = held_directory(plain_parent(relative));
     struct stat dir_st {};
-    if (::fstatat(where.dir, where.name, &dir_st, AT_SYMLINK_NOFOLLOW | (where.name[0] ? 0 : AT_EMPTY_PATH)) != 0 ||
-        !S_ISDIR(dir_st.st_mode))
-      return false;
+    if (held) {
+      if (::fstat(held->fd, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return false;
+    } else {
+      RootDir::At where = shared_->root_dir.at(dir);
+      if (::fstatat(where.dir, where.name, &dir_st, AT_SYMLINK_NOFOLLOW | (where.name[0] ? 0 : AT_EMPTY_PATH)) != 0 ||
+          !S_ISDIR(dir_st.st_mode))
+        return false;
+    }
     int error = 0;
     auto listing = shared_->listings.get(dir, dir_st, &error, false);
     if (!listing) return false;
@@ -539,8 +591,12 @@ class HostDrive final : public dos::detail::Drive {
     // Held no longer, the cached listing takes the new name where it is
     // instead of in a copy (see note_added).
     listing.reset();
-    int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    // In the held directory the name alone is made there, never through a
+    // link (O_EXCL and O_NOFOLLOW: an entry of that name fails the call).
+    int fd = held ? ::openat(held->fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+                  : detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
+    if (held) held->expect(name);
     shared_->listings.note_added(dir, name, true);
     std::string host = join(dir, name);
     // A file without the attribute reads as archive: only other bits need it.
@@ -589,12 +645,13 @@ class HostDrive final : public dos::detail::Drive {
     std::string dir = plain_directory(relative);
     std::string name = upper_of(to.back());
     bool same_directory = dir == from_dir;
+    // One read of the change notices serves the held directory and both looks
+    // at the listing.
+    dos::watch::PollScope notices;
     PlainEntry source;
     if (!plain_entry_of(from_relative, &source, !same_directory) ||
         (!same_directory && !S_ISREG(source.st.st_mode)))
       return false;
-    // One read of the change notices serves both looks at the listing.
-    dos::watch::PollScope notices;
     // The target's directory, held open; the source's when it is the same.
     int dir_fd = source.dir_fd;
     bool owned = false;
@@ -621,6 +678,10 @@ class HostDrive final : public dos::detail::Drive {
     }
     if (owned) ::close(dir_fd);
     if (!done) return false;
+    if (source.held && same_directory) {
+      source.held->expect(source.name);
+      source.held->expect(name);
+    }
     shared_->listings.note_removed(from_dir, source.name);
     shared_->listings.note_added(dir, name, true);
     shared_->attributes.note_renamed(source.path, join(dir, name));
@@ -699,20 +760,28 @@ class HostDrive final : public dos::detail::Drive {
     if (shared_->root_dir.fd < 0 || !detail::can_open_beneath()) return false;
     std::size_t slash = relative.rfind('/');
     int dir_fd = shared_->root_dir.fd;
+    bool owned = false;
     if (slash != std::string::npos) {
-      relative[slash] = 0;
-      dir_fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_PATH | O_DIRECTORY);
-      relative[slash] = '/';
-      if (dir_fd < 0) return false;
+      out->held = current_held(std::string_view(relative).substr(0, slash));
+      if (out->held) {
+        dir_fd = out->held->fd;
+      } else {
+        relative[slash] = 0;
+        dir_fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_PATH | O_DIRECTORY);
+        relative[slash] = '/';
+        if (dir_fd < 0) return false;
+        owned = true;
+      }
     }
     out->dir_fd = dir_fd;
-    out->owned = dir_fd != shared_->root_dir.fd;
+    out->owned = owned;
     out->name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     if (look && (::fstatat(dir_fd, out->name.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) != 0 ||
                  (!S_ISREG(out->st.st_mode) && !S_ISDIR(out->st.st_mode)))) {
       if (out->owned) ::close(dir_fd);
       out->dir_fd = -1;
       out->owned = false;
+      out->held.reset();
       return false;
     }
     out->path = join(shared_->root, relative);
@@ -772,6 +841,69 @@ class HostDrive final : public dos::detail::Drive {
     return 0;
   }
 
+  // The directory part of a plain path's host form: "OUT/SUB" of
+  // "OUT/SUB/F.TXT", "" for a file of the folder itself.
+  static std::string plain_parent(const std::string& relative) {
+    std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  }
+
+  // The held directory (see HeldDirectory) when it is `relative` and nothing
+  // has changed on the way to it; null otherwise (one with news is let go).
+  std::shared_ptr<HeldDirectory> current_held(std::string_view relative) {
+    std::shared_ptr<HeldDirectory> held;
+    {
+      std::lock_guard<std::mutex> lock(held_mutex_);
+      held = held_;
+    }
+    if (!held || held->relative != relative) return nullptr;
+    if (held->unchanged()) return held;
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    if (held_ == held) held_.reset();
+    return nullptr;
+  }
+
+  // The directory `relative` held open: the one held already while nothing has
+  // changed on the way to it, else opened anew in its place. Null where it
+  // cannot be held (no change notices, a component missing or a link): the
+  // caller then resolves the path from the folder as for any other call.
+  std::shared_ptr<HeldDirectory> held_directory(const std::string& relative) {
+    if (auto held = current_held(relative)) return held;
+    if (cannot_hold_) return nullptr;
+    auto held = std::make_shared<HeldDirectory>();
+    held->relative = relative;
+    held->fd = shared_->root_dir.fd;
+    auto follow = [&] {
+      held->watches.push_back(std::make_unique<dos::watch::WatchedFolder>(held->fd));
+      return held->watches.back()->valid();
+    };
+    if (held->fd < 0 || !follow()) {
+      // Without notices for the folder itself, none will come for the rest.
+      cannot_hold_ = true;
+      return nullptr;
+    }
+    for (std::size_t start = 0; start < relative.size();) {
+      std::size_t slash = std::min(relative.find('/', start), relative.size());
+      std::string name = relative.substr(start, slash - start);
+      int next = detail::open_beneath(held->fd, name.c_str(), O_PATH | O_DIRECTORY);
+      if (next < 0) return nullptr;
+      if (held->owned) ::close(held->fd);
+      held->fd = next;
+      held->owned = true;
+      if (!follow()) return nullptr;
+      start = slash + 1;
+    }
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    held_ = held;
+    return held;
+  }
+
+  // The drive renamed or removed a directory: whatever was held is let go.
+  void let_go_held() {
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    held_.reset();
+  }
+
   // Finds an entry by path; the root for the empty path. 0, 2 or 3.
   int find(const Components& path, Found* out) {
     if (path.empty()) {
@@ -787,6 +919,9 @@ class HostDrive final : public dos::detail::Drive {
 
   std::shared_ptr<Shared> shared_;
   DriveKind kind_;
+  std::mutex held_mutex_;
+  std::shared_ptr<HeldDirectory> held_;  // see HeldDirectory; at most one
+  std::atomic<bool> cannot_hold_{false};
 };
 
 }  // namespace
