@@ -136,6 +136,7 @@ struct HeldDirectory {
   std::string relative;  // below the folder: "OUT/SUB", "" for the folder itself
   int fd = -1;
   bool owned = false;
+  struct stat st {};  // of the directory, when it was opened
   // The folder, each directory on the way, and the directory itself.
   std::vector<std::unique_ptr<dos::watch::WatchedFolder>> watches;
 };
@@ -574,18 +575,23 @@ class HostDrive final : public dos::detail::Drive {
     // One read of the change notices serves the held directory and the listing.
     dos::watch::PollScope notices;
     std::shared_ptr<HeldDirectory> held = held_directory(plain_parent(relative));
-    struct stat dir_st {};
-    if (held) {
-      if (::fstat(held->fd, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return false;
-    } else {
-      RootDir::At where = shared_->root_dir.at(dir);
-      if (::fstatat(where.dir, where.name, &dir_st, AT_SYMLINK_NOFOLLOW | (where.name[0] ? 0 : AT_EMPTY_PATH)) != 0 ||
-          !S_ISDIR(dir_st.st_mode))
-        return false;
+    // A followed listing of the held directory needs no look at it.
+    std::shared_ptr<const Listing> listing;
+    if (held) listing = shared_->listings.followed(dir, held->st.st_dev, held->st.st_ino);
+    if (!listing) {
+      struct stat dir_st {};
+      if (held) {
+        if (::fstat(held->fd, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return false;
+      } else {
+        RootDir::At where = shared_->root_dir.at(dir);
+        if (::fstatat(where.dir, where.name, &dir_st, AT_SYMLINK_NOFOLLOW | (where.name[0] ? 0 : AT_EMPTY_PATH)) != 0 ||
+            !S_ISDIR(dir_st.st_mode))
+          return false;
+      }
+      int error = 0;
+      listing = shared_->listings.get(dir, dir_st, &error, false);
+      if (!listing) return false;
     }
-    int error = 0;
-    auto listing = shared_->listings.get(dir, dir_st, &error, false);
-    if (!listing) return false;
     if (const auto* item = shown(*listing, name))
       return cut && item->first == item->second && cut_plain_file(relative, join(dir, name), bits, read_only, out);
     // Held no longer, the cached listing takes the new name where it is
@@ -665,17 +671,23 @@ class HostDrive final : public dos::detail::Drive {
         owned = true;
       }
     }
+    // The target directory's listing, and whether it knows the source (in
+    // the same directory) as a regular file: a followed listing of the held
+    // directory needs no look at the directory.
+    std::shared_ptr<const Listing> listing;
+    bool regular = !same_directory;
+    if (source.held && same_directory)
+      listing = shared_->listings.followed(dir, source.held->st.st_dev, source.held->st.st_ino, source.name, &regular);
     struct stat dir_st {};
     int error = 0;
-    bool done = false;
-    if (shared_->listings.peek(dir) && ::fstat(dir_fd, &dir_st) == 0 && S_ISDIR(dir_st.st_mode)) {
-      auto listing = shared_->listings.get(dir, dir_st, &error, false);
-      bool regular = !same_directory || shared_->listings.known_regular(dir, dir_st, source.name) ||
-                     (::fstatat(dir_fd, source.name.c_str(), &source.st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      S_ISREG(source.st.st_mode));
-      done = listing && regular && !shown(*listing, name) &&
-             detail::rename_no_replace(source.at(), RootDir::At{dir_fd, name.c_str()}) == 0;
+    if (!listing && shared_->listings.peek(dir) && ::fstat(dir_fd, &dir_st) == 0 && S_ISDIR(dir_st.st_mode)) {
+      listing = shared_->listings.get(dir, dir_st, &error, false);
+      regular = !same_directory || shared_->listings.known_regular(dir, dir_st, source.name);
     }
+    if (listing && !regular)
+      regular = ::fstatat(dir_fd, source.name.c_str(), &source.st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(source.st.st_mode);
+    bool done = listing && regular && !shown(*listing, name) &&
+                detail::rename_no_replace(source.at(), RootDir::At{dir_fd, name.c_str()}) == 0;
     if (owned) ::close(dir_fd);
     if (!done) return false;
     if (source.held && same_directory) {
@@ -893,6 +905,7 @@ class HostDrive final : public dos::detail::Drive {
       if (!follow()) return nullptr;
       start = slash + 1;
     }
+    if (::fstat(held->fd, &held->st) != 0 || !S_ISDIR(held->st.st_mode)) return nullptr;
     std::lock_guard<std::mutex> lock(held_mutex_);
     held_ = held;
     return held;

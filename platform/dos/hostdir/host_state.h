@@ -157,6 +157,13 @@ class ListingCache {
   // held when last looked at, for callers whose use of it stays sound when it
   // is out of date. Null when none is cached.
   std::shared_ptr<const Listing> peek(const std::string& dir);
+  // The cached listing of `dir` when it is followed through change notices
+  // with no news since and was read from the directory with this device and
+  // inode number: exact, as get() would return it, without a look at the
+  // directory. Null otherwise (get() then decides). `*regular`, when given,
+  // says whether `host` is known as a regular file (see known_regular).
+  std::shared_ptr<const Listing> followed(const std::string& dir, dev_t device, ino_t inode,
+                                          const std::string& host = std::string(), bool* regular = nullptr);
   // The drive made `name` (a valid upper-case 8.3 name that no entry showed)
   // in `dir`; `regular_file` when it is a regular file (made or renamed so).
   void note_added(const std::string& dir, const std::string& name, bool regular_file = false);

@@ -219,6 +219,23 @@ bool ListingCache::current(Item& item, const struct stat& st) {
   return true;
 }
 
+std::shared_ptr<const Listing> ListingCache::followed(const std::string& dir, dev_t device, ino_t inode,
+                                                      const std::string& host, bool* regular) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = items_.find(dir);
+  if (it == items_.end()) return nullptr;
+  Item& item = it->second;
+  // What current() asks of a followed listing, with the device and inode
+  // standing for the look at the directory.
+  if (!item.watch || item.racy || item.st.st_dev != device || item.st.st_ino != inode) return nullptr;
+  if (item.watch->changed()) {
+    item.watch.reset();
+    return nullptr;
+  }
+  if (regular) *regular = item.regular && item.regular->count(host);
+  return item.listing;
+}
+
 std::shared_ptr<const Listing> ListingCache::peek(const std::string& dir) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = items_.find(dir);
