@@ -515,17 +515,19 @@ TEST_P(HostDirChanges, ChangesStayInTheFolderHeldOpen) {
   }
 }
 
-// Files made one after another in a directory as a restore makes them (a
-// temporary name, then the rename), with a host change to the directory or a
-// directory on the way between two of them: the second file goes where the
-// path leads now, or fails, and never into the directory the path used to
-// lead to, wherever that has gone.
+// Files made one after another as a restore makes them (a temporary name,
+// then the rename), in one directory or the second in a sibling, with a host
+// change to the directory or a directory on the way between two of them: the
+// second file goes where the path leads now, or fails, and never into the
+// directory the path used to lead to, wherever that has gone.
 TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
   struct Case {
     const char* what;
     std::function<void(const HostFolder& f, const std::string& b, const HostFolder& out)> change;
     int error;
     const char* made;  // below the case's folder: where the second file lands, if anywhere
+    const char* next = "DOCS";  // the directory in A of the second file
+    const char* first = nullptr;  // the directory in A of a file made after DOCS's, before the change
   };
   const std::vector<Case> cases = {
       {"nothing changed", [](const HostFolder&, const std::string&, const HostFolder&) {}, 0, "A/DOCS/TWO.TXT"},
@@ -548,20 +550,43 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
          must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
          must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
        }, dos::ERROR_PATH_NOT_FOUND, nullptr},
+      {"sibling next", [](const HostFolder&, const std::string&, const HostFolder&) {}, 0, "A/SIB/TWO.TXT", "SIB"},
+      {"sibling next, directory on the way renamed and made anew",
+       [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "A").c_str(), f.at(b + "MOVED").c_str()), "rename");
+         f.dir(b + "A/SIB");
+       }, 0, "A/SIB/TWO.TXT", "SIB"},
+      {"sibling next, directory on the way moved out and linked to",
+       [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+         must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
+         must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
+       }, dos::ERROR_PATH_NOT_FOUND, nullptr, "SIB"},
+      {"sibling held, directory on the way renamed and made anew",
+       [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "A").c_str(), f.at(b + "MOVED").c_str()), "rename");
+         f.dir(b + "A/SIB");
+       }, 0, "A/SIB/TWO.TXT", "SIB", "SIB"},
+      {"sibling held, directory on the way moved out and linked to",
+       [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+         must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
+         must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
+       }, dos::ERROR_PATH_NOT_FOUND, nullptr, "SIB", "SIB"},
   };
   // The restore's way: made under a temporary name, then renamed. 0 or the first error.
-  auto make = [](dos::detail::Drive& drive, const std::string& name, const std::string& content) {
+  auto make = [](dos::detail::Drive& drive, const std::string& dir, const std::string& name,
+                 const std::string& content) {
     std::unique_ptr<dos::detail::DriveFile> file;
-    if (int e = drive.create_new({"A", "DOCS", "~VR0000.TMP"}, 0, file)) return e;
+    if (int e = drive.create_new({"A", dir, "~VR0000.TMP"}, 0, file)) return e;
     std::uint32_t done = 0;
     file->write(0, content.data(), static_cast<std::uint32_t>(content.size()), &done);
     if (int e = file->close()) return e;
-    return drive.rename({"A", "DOCS", "~VR0000.TMP"}, {"A", "DOCS", name});
+    return drive.rename({"A", dir, "~VR0000.TMP"}, {"A", dir, name});
   };
   std::vector<std::shared_ptr<dos::detail::Drive>> drives;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string base = "seq" + std::to_string(i) + "/";
     folder.put(base + "A/DOCS/F.TXT", "first");
+    folder.dir(base + "A/SIB");
     folder.dir(base + "OTHER");
     outside.dir(base);
   }
@@ -570,7 +595,11 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
     auto drive = dos::hostdir::open_folder(folder.at("seq" + std::to_string(i)));
     std::vector<Entry> entries;
     EXPECT_EQ(drive->list({"A", "DOCS"}, entries), 0);
-    EXPECT_EQ(make(*drive, "ONE.TXT", "one"), 0);
+    EXPECT_EQ(drive->list({"A", "SIB"}, entries), 0);
+    EXPECT_EQ(make(*drive, "DOCS", "ONE.TXT", "one"), 0);
+    if (cases[i].first) {
+      EXPECT_EQ(make(*drive, cases[i].first, "PRE.TXT", "pre"), 0);
+    }
     drives.push_back(drive);
   }
   usleep(20'000);
@@ -579,14 +608,15 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
     const std::string base = "seq" + std::to_string(i) + "/";
-    EXPECT_EQ(make(*drives[i], "TWO.TXT", "two"), c.error);
+    EXPECT_EQ(make(*drives[i], c.next, "TWO.TXT", "two"), c.error);
     if (c.made) {
       EXPECT_EQ(folder.get(base + c.made), "two");
     }
     // Nowhere else: not where the directory was moved, inside or out.
-    for (const char* old : {"A/MOVED/TWO.TXT", "MOVED/DOCS/TWO.TXT", "A/DOCS.old/TWO.TXT"})
+    for (const char* old : {"A/MOVED/TWO.TXT", "MOVED/DOCS/TWO.TXT", "MOVED/SIB/TWO.TXT", "A/DOCS.old/TWO.TXT"})
       EXPECT_FALSE(folder.exists(base + old)) << old;
-    for (const char* old : {"DOCS/TWO.TXT", "A/DOCS/TWO.TXT", "DOCS/~VR0000.TMP", "A/DOCS/~VR0000.TMP"})
+    for (const char* old : {"DOCS/TWO.TXT", "A/DOCS/TWO.TXT", "A/SIB/TWO.TXT", "DOCS/~VR0000.TMP",
+                            "A/DOCS/~VR0000.TMP", "A/SIB/~VR0000.TMP"})
       EXPECT_FALSE(outside.exists(base + old)) << old;
   }
 }

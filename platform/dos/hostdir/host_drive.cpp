@@ -123,11 +123,12 @@ struct HeldDirectory {
   ~HeldDirectory() {
     if (owned) ::close(fd);
   }
-  // No news from the folder down to the directory. Reads the pending notices
-  // once per PollScope.
-  bool unchanged() const {
-    for (const auto& w : watches)
-      if (w->changed()) return false;
+  // No news from the folder down to the directory, or with `depth`, down to
+  // the directory that many components below the folder on the way. Reads
+  // the pending notices once per PollScope.
+  bool unchanged(std::size_t depth = SIZE_MAX) const {
+    for (std::size_t i = 0; i < watches.size() && i <= depth; ++i)
+      if (watches[i]->changed()) return false;
     return true;
   }
   // The drive has just made, removed or renamed `name` in the directory.
@@ -137,8 +138,9 @@ struct HeldDirectory {
   int fd = -1;
   bool owned = false;
   struct stat st {};  // of the directory, when it was opened
-  // The folder, each directory on the way, and the directory itself.
-  std::vector<std::unique_ptr<dos::watch::WatchedFolder>> watches;
+  // The folder, each directory on the way, and the directory itself (shared
+  // with the next directory held, as far as their ways are the same).
+  std::vector<std::shared_ptr<dos::watch::WatchedFolder>> watches;
 };
 
 // An entry of a plain path (see plain_path) reached without its directory's
@@ -359,6 +361,7 @@ class HostDrive final : public dos::detail::Drive {
     std::string made = join(dir, name);
     RootDir::At where = shared_->root_dir.at(made);
     if (mkdirat(where.dir, where.name, 0777) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
+    note_own_change(dir, name);
     shared_->listings.note_added(dir, name);
     // Files are often made in a new directory at once: it starts with its
     // listing (empty, and racy like any listing of the moment of a change).
@@ -882,19 +885,41 @@ class HostDrive final : public dos::detail::Drive {
   std::shared_ptr<HeldDirectory> held_directory(const std::string& relative) {
     if (auto held = current_held(relative)) return held;
     if (cannot_hold_) return nullptr;
+    std::shared_ptr<HeldDirectory> before;
+    {
+      std::lock_guard<std::mutex> lock(held_mutex_);
+      before = held_;
+    }
     auto held = std::make_shared<HeldDirectory>();
     held->relative = relative;
     held->fd = shared_->root_dir.fd;
     auto follow = [&] {
-      held->watches.push_back(std::make_unique<dos::watch::WatchedFolder>(held->fd));
+      held->watches.push_back(std::make_shared<dos::watch::WatchedFolder>(held->fd));
       return held->watches.back()->valid();
     };
-    if (held->fd < 0 || !follow()) {
-      // Without notices for the folder itself, none will come for the rest.
-      cannot_hold_ = true;
-      return nullptr;
+    // The way shared with the directory held before (a sibling, a parent, a
+    // child of it) is followed already: while it has no news, the path of
+    // that part still leads to the directories followed, and only the rest
+    // is opened and followed anew.
+    std::size_t start = 0;
+    std::size_t depth = before ? shared_depth(before->relative, relative, &start) : 0;
+    if (before && before->unchanged(depth)) {
+      held->watches.assign(before->watches.begin(), before->watches.begin() + static_cast<std::ptrdiff_t>(depth) + 1);
+      if (depth) {
+        std::string way = start == relative.size() ? relative : relative.substr(0, start - 1);
+        held->fd = detail::open_beneath(shared_->root_dir.fd, way.c_str(), O_PATH | O_DIRECTORY);
+        if (held->fd < 0) return nullptr;
+        held->owned = true;
+      }
+    } else {
+      start = 0;
+      if (held->fd < 0 || !follow()) {
+        // Without notices for the folder itself, none will come for the rest.
+        cannot_hold_ = true;
+        return nullptr;
+      }
     }
-    for (std::size_t start = 0; start < relative.size();) {
+    while (start < relative.size()) {
       std::size_t slash = std::min(relative.find('/', start), relative.size());
       std::string name = relative.substr(start, slash - start);
       int next = detail::open_beneath(held->fd, name.c_str(), O_PATH | O_DIRECTORY);
@@ -909,6 +934,44 @@ class HostDrive final : public dos::detail::Drive {
     std::lock_guard<std::mutex> lock(held_mutex_);
     held_ = held;
     return held;
+  }
+
+  // How many components the paths below the folder `a` and `b` share from
+  // the start; *rest: where b's first component past them starts (its size
+  // when it has none past them; 0 when they share none).
+  static std::size_t shared_depth(const std::string& a, const std::string& b, std::size_t* rest) {
+    std::size_t depth = 0;
+    *rest = 0;
+    for (std::size_t i = 0;; ++i) {
+      bool a_end = i == a.size() || a[i] == '/';
+      bool b_end = i == b.size() || b[i] == '/';
+      if (a_end && b_end && i > 0) {
+        ++depth;
+        *rest = i == b.size() ? b.size() : i + 1;
+        if (i == a.size() || i == b.size()) return depth;
+        continue;
+      }
+      if (a_end || b_end || a[i] != b[i]) return depth;
+    }
+  }
+
+  // The drive made or removed `name` in the directory `dir` (canonical):
+  // where that lies on the way to the held directory, its notice is expected.
+  void note_own_change(const std::string& dir, const std::string& name) {
+    std::shared_ptr<HeldDirectory> held;
+    {
+      std::lock_guard<std::mutex> lock(held_mutex_);
+      held = held_;
+    }
+    if (!held) return;
+    RootDir::At where = shared_->root_dir.at(dir);
+    if (where.dir != shared_->root_dir.fd || where.dir < 0) return;
+    std::string relative = where.name;
+    std::size_t rest = 0;
+    std::size_t depth = relative.empty() ? 0 : shared_depth(held->relative, relative, &rest);
+    std::size_t components =
+        relative.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/'));
+    if (depth == components && depth < held->watches.size()) held->watches[depth]->expect(name);
   }
 
   // The drive renamed or removed a directory: whatever was held is let go.
