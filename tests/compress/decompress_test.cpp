@@ -144,6 +144,30 @@ TEST(DecompressJob, AFailedRestoreLeavesTheOlderTargetAlone) {
   }
 }
 
+TEST(DecompressJob, TooLittleMemoryForTheJobIsToldAndLeavesNothing) {
+  // Room for the input block alone: the output block is refused, and the
+  // message gives what was free when it was asked for.
+  vrtest::TestMachine m;
+  ASSERT_TRUE(m.ok()) << m.error();
+  put_source(m, BACKUP, as_bytes(signature() + as_string(dcltest::implode_bytes(as_bytes("some bytes")).out)));
+  put_source(m, TARGET, as_bytes(OLDER));
+  constexpr DWORD LEFT = JOB_BUFFER_SIZE + 1000;
+  Restored restored;
+  vrtest::RunResult r = run_job(R"(
+    msgbox "Not enough memory to read source file\r1000 bytes available."
+    click "OK"
+    end 0
+  )", [&] {
+    HGLOBAL hog = GlobalAlloc(GMEM_MOVEABLE, GlobalCompact(0) - LEFT);
+    restored = restore_one(BACKUP, TARGET, dos::_A_ARCH);
+    GlobalFree(hog);
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(restored.disk, -1);
+  EXPECT_EQ(m.read(TARGET), OLDER);
+  EXPECT_EQ(restore_folder(), std::vector<std::string>{"FILE.BIN"});
+}
+
 TEST(DecompressJob, ABackupThatCannotBeOpenedIsTold) {
   vrtest::TestMachine m;
   ASSERT_TRUE(m.ok()) << m.error();
