@@ -203,6 +203,24 @@ TEST(WatchedFolder, FollowsFromItsStartTheDirectoryItWasGiven) {
   EXPECT_TRUE(moved.changed());
 }
 
+// A scope that takes the notices as last read sees a change made since only
+// once it has ended; news read before it stays news within it.
+TEST(WatchedFolder, AScopeAsReadLeavesLaterChangesToTheNextLook) {
+  Folder f;
+  WatchedFolder quiet(f.path.string());
+  ASSERT_FALSE(quiet.changed());
+  f.write("LATER", "l");
+  {
+    PollScope as_read(true);
+    EXPECT_FALSE(quiet.changed());
+  }
+  EXPECT_TRUE(quiet.changed());
+  {
+    PollScope as_read(true);
+    EXPECT_TRUE(quiet.changed());
+  }
+}
+
 TEST(SharedCounter, ABumpIsSeenByTheOtherHoldersOnly) {
   Folder f;
   f.write("IMG", "x");

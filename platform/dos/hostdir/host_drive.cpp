@@ -605,7 +605,12 @@ class HostDrive final : public dos::detail::Drive {
     int fd = held ? ::openat(held->fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
                   : detail::open_beneath(shared_->root_dir.fd, relative.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
-    if (held) held->expect(name);
+    if (held) {
+      held->expect(name);
+      std::lock_guard<std::mutex> lock(held_mutex_);
+      made_in_ = held;
+      made_name_ = name;
+    }
     shared_->listings.note_added(dir, name, true);
     std::string host = join(dir, name);
     // A file without the attribute reads as archive: only other bits need it.
@@ -655,8 +660,10 @@ class HostDrive final : public dos::detail::Drive {
     std::string name = upper_of(to.back());
     bool same_directory = dir == from_dir;
     // One read of the change notices serves the held directory and both looks
-    // at the listing.
-    dos::watch::PollScope notices;
+    // at the listing. For the file just made in the held directory, the read
+    // made then serves its rename there too: whatever came since is as if it
+    // had come just after the rename.
+    dos::watch::PollScope notices(same_directory && just_made(plain_parent(from_relative), upper_of(from.back())));
     PlainEntry source;
     if (!plain_entry_of(from_relative, &source, !same_directory) ||
         (!same_directory && !S_ISREG(source.st.st_mode)))
@@ -936,6 +943,16 @@ class HostDrive final : public dos::detail::Drive {
     return held;
   }
 
+  // Whether `name` in the directory `relative` is the file last made in the
+  // held directory, still held; asked once per file made.
+  bool just_made(const std::string& relative, const std::string& name) {
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    bool made = held_ && held_->relative == relative && made_in_.lock() == held_ && made_name_ == name;
+    made_in_.reset();
+    made_name_.clear();
+    return made;
+  }
+
   // How many components the paths below the folder `a` and `b` share from
   // the start; *rest: where b's first component past them starts (its size
   // when it has none past them; 0 when they share none).
@@ -997,6 +1014,8 @@ class HostDrive final : public dos::detail::Drive {
   DriveKind kind_;
   std::mutex held_mutex_;
   std::shared_ptr<HeldDirectory> held_;  // see HeldDirectory; at most one
+  std::weak_ptr<HeldDirectory> made_in_;  // where the drive made the file made_name_ last
+  std::string made_name_;
   std::atomic<bool> cannot_hold_{false};
 };
 

@@ -187,10 +187,14 @@ thread_local int scope_depth = 0;
 thread_local bool scope_polled = false;
 }  // namespace
 
-PollScope::PollScope() {
+PollScope::PollScope(bool as_read) : as_read_(as_read), outer_polled_(scope_polled) {
   if (scope_depth++ == 0) scope_polled = false;
+  if (as_read) scope_polled = true;
 }
-PollScope::~PollScope() { --scope_depth; }
+PollScope::~PollScope() {
+  --scope_depth;
+  if (as_read_) scope_polled = scope_depth ? outer_polled_ : false;
+}
 
 WatchedName::WatchedName(const std::string& folder, const std::string& name) : name_(name) {
   if (!detail::notices_enabled || name.empty() || name.find('/') != std::string::npos) return;

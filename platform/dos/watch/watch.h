@@ -80,12 +80,20 @@ class WatchedFolder {
 // Within a scope, the first look of any WatchedName reads the pending notices
 // and the other looks use what it read: one system call for several names
 // looked at by one DOS call.
+//
+// With `as_read`, the looks within the scope read nothing: they use what the
+// last read found, for a call whose look an earlier call's stands for (the
+// notices of a moment before, as if whatever came since came after it).
 class PollScope {
  public:
-  PollScope();
+  explicit PollScope(bool as_read = false);
   ~PollScope();
   PollScope(const PollScope&) = delete;
   PollScope& operator=(const PollScope&) = delete;
+
+ private:
+  bool as_read_;
+  bool outer_polled_;
 };
 
 class SharedCounter {
