@@ -381,8 +381,7 @@ void read_ahead_of(const Level& level, std::uint64_t turn) {
   std::uint64_t next_turn = 0;
   PathText source;
   dos::find_t next{};
-  for (int looks = 0; looks < READ_AHEAD_LOOKS && read_ahead::waiting_files() < READ_AHEAD_FILES &&
-                      read_ahead::waiting_bytes() < READ_AHEAD_BYTES;
+  for (int looks = 0; looks < READ_AHEAD_LOOKS && read_ahead::room_for_more(READ_AHEAD_FILES, READ_AHEAD_BYTES);
        ++looks) {
     if (!walkAhead.next(next_turn, source, next)) return;
     if (next_turn <= turn || next.size == 0 || next.size > read_ahead::MAX_SIZE) continue;

@@ -60,7 +60,9 @@ struct ReadAhead {
   std::uint32_t size = 0;
   std::uint32_t stamp = 0;
   std::chrono::steady_clock::time_point read_at;  // when its bytes were read
-  std::vector<char> input;
+  // The file's bytes, in a buffer one byte longer than the file (room for
+  // the read that tells growth); not cleared first, as the read fills it.
+  std::unique_ptr<char[]> input;
   // Filled by the worker; read only once done is set.
   std::vector<char> output;
   std::vector<std::uint32_t> events;
@@ -136,7 +138,7 @@ void work() {
     bool made = false;
     if (!item->dropped.load()) {
       try {
-        Compression c{item.get(), Feed{item->input.data(), item->size}};
+        Compression c{item.get(), Feed{item->input.get(), item->size}};
         item->output.reserve(item->size / 2 + 64);
         unsigned type = COMPRESSION_TYPE;
         unsigned dictionary = DICTIONARY_SIZE;
@@ -188,19 +190,18 @@ bool read_whole(int handle, ReadAhead& item) {
   if (dos::_dos_getftime(handle, &date, &time) != 0) return false;
   item.stamp = static_cast<std::uint32_t>(date) << 16 | time;
   // One byte more than the length tells a file that grew meanwhile.
-  item.input.resize(item.size + 1);
+  const std::uint32_t room = item.size + 1;
+  item.input.reset(new char[room]);
   std::uint32_t got = 0;
   for (;;) {
-    unsigned wanted = static_cast<unsigned>(item.input.size() - got);
-    int count = dos::_read(handle, item.input.data() + got, wanted);
+    unsigned wanted = static_cast<unsigned>(room - got);
+    int count = dos::_read(handle, item.input.get() + got, wanted);
     if (count < 0) return false;
     got += static_cast<std::uint32_t>(count);
     // A read shorter than asked for has met the end of the file.
-    if (static_cast<unsigned>(count) < wanted || got == item.input.size()) break;
+    if (static_cast<unsigned>(count) < wanted || got == room) break;
   }
-  if (got != item.size) return false;
-  item.input.resize(item.size);
-  return true;
+  return got == item.size;
 }
 
 // Once the job has been aborted during a replay, implode would have gone on
@@ -234,7 +235,7 @@ void rerun_write(char* buffer, unsigned* size, void* param) {
 }
 
 void finish_aborted(const ReadAhead& taken, std::size_t aborted_at) {
-  Rerun r{Feed{taken.input.data(), taken.size}, 0, aborted_at};
+  Rerun r{Feed{taken.input.get(), taken.size}, 0, aborted_at};
   unsigned type = COMPRESSION_TYPE;
   unsigned dictionary = DICTIONARY_SIZE;
   dcl::implode(rerun_read, rerun_write, compressionJob.work_area, &r, &type, &dictionary);
@@ -267,16 +268,10 @@ void start(const char* source_path, std::uint64_t turn) {
   if (read) queue_item(std::move(item));
 }
 
-std::size_t waiting_files() {
+bool room_for_more(std::size_t files, std::uint32_t bytes) {
   Worker& w = worker();
   std::lock_guard<std::mutex> lock(w.mutex);
-  return w.in_flight.size();
-}
-
-std::uint32_t waiting_bytes() {
-  Worker& w = worker();
-  std::lock_guard<std::mutex> lock(w.mutex);
-  return w.waiting_bytes;
+  return w.in_flight.size() < files && w.waiting_bytes < bytes;
 }
 
 std::shared_ptr<ReadAhead> take(std::uint64_t turn, const char* source_path, std::uint32_t size,

@@ -29,7 +29,7 @@ namespace read_ahead {
 inline constexpr std::chrono::milliseconds MAX_AGE{1000};
 
 // Files larger than this are not read ahead; the caller keeps the bytes
-// waiting (waiting_bytes) to a few times this, so that the backup's memory
+// waiting (room_for_more) to a few times this, so that the backup's memory
 // stays small.
 inline constexpr std::uint32_t MAX_SIZE = 256 * 1024;
 
@@ -39,9 +39,9 @@ inline constexpr std::uint32_t MAX_SIZE = 256 * 1024;
 // to the next.
 void start(const char* source_path, std::uint64_t turn);
 
-// The files queued and not yet taken, and their bytes.
-std::size_t waiting_files();
-std::uint32_t waiting_bytes();
+// True while fewer than `files` files, holding fewer than `bytes` bytes, are
+// queued and not yet taken.
+bool room_for_more(std::size_t files, std::uint32_t bytes);
 
 // The read-ahead of `turn` when it is of source_path and was read with this
 // size and stamp (date << 16 | time), taken out of the queue; null
