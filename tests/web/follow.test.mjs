@@ -161,7 +161,7 @@ await suite(async ({ browser }) => {
     await showsTheProgram(one.page);
   });
 
-  await test('a window made inactive by a box over it keeps the elements of its controls, and shows them as they are', async () => {
+  await test('a window made inactive by a box over it keeps its element and those of its controls, and shows them as they are', async () => {
     const { page } = one;
     const controls = `${main} .child`;
     await page.evaluate((sel) => { for (const e of document.querySelectorAll(sel)) e.dataset.mark = 'old'; }, controls);
@@ -169,14 +169,31 @@ await suite(async ({ browser }) => {
     await clickAt(page, `${main} .menubar .item[data-menu="File"]`);
     await clickAt(page, '.dropdown .mi[data-menu="Message..."]');
     await page.waitForSelector(`${main}.disabled-top`, { timeout: 10000 });
+    // The menu that gave the command drew the window anew: from here it is kept.
+    await page.evaluate((sel) => { document.querySelector(sel).dataset.mark = 'old'; }, main);
     const fresh = await page.evaluate((sel) => [...document.querySelectorAll(sel)].filter((e) => e.dataset.mark !== 'old').map((e) => e.dataset.id + ':' + e.dataset.text), controls);
     assert(fresh.length === 0, `drawn anew: ${fresh.join(', ')} of ${count}`);
     await showsTheProgram(page);
     await clickAt(page, '.win.top.msgbox .child[data-text="OK"]');
     await page.waitForSelector(`${main} .child[data-id="206"][data-text="Answer OK"]`, { timeout: 10000 });
     assert(await page.locator(`${main}.disabled-top`).count() === 0, 'still shown disabled');
+    assert(await page.locator(`${main}[data-mark="old"]`).count() === 1, 'the window was drawn anew');
     await showsTheProgram(page);
     await showsTheProgram(two.page);
+  });
+
+  await test('a window kept while it was made inactive is brought forward again by a click on it', async () => {
+    const { page } = one;
+    const other = topWindow('Other');
+    await page.evaluate((sel) => { document.querySelector(sel).dataset.mark = 'kept'; }, main);
+    await clickAt(page, `${other} > .caption`);
+    await page.waitForSelector(`${other}.active`, { timeout: 10000 });
+    assert(await page.locator(`${main}.active`).count() === 0, 'both windows shown active');
+    await clickAt(page, `${main} > .caption`);
+    await page.waitForSelector(`${main}.active`, { timeout: 10000 });
+    assert(await page.locator(`${other}.active`).count() === 0, 'both windows shown active');
+    assert(await page.locator(`${main}[data-mark="kept"]`).count() === 1, 'the window was drawn anew');
+    await showsTheProgram(page);
   });
 
   await one.page.close();

@@ -206,6 +206,24 @@ function pictureCanvas(w, parent, width, height) {
   return canvas;
 }
 
+// The program's windows in the state drawn last, by handle. Elements kept
+// from an earlier state answer input for their window as it is now (made
+// inactive or disabled since they were drawn).
+let current = new Map();
+const live = (w) => current.get(w.h) || w;
+
+// What of a top-level window shows whether it is active and enabled: set when
+// it is drawn, and again when only that changed.
+function showTopState(e, band, w) {
+  e.classList.toggle('active', !!w.act);
+  e.classList.toggle('disabled-top', !w.en);
+  if (w.en) e.removeAttribute('aria-disabled');
+  else e.setAttribute('aria-disabled', 'true');
+  // Frame band (sizing or dialog frame) in the active border colour.
+  const border = Math.max(0, w.c[0] - w.r[0]);
+  if (band) band.style.boxShadow = `inset 0 0 0 ${border - 1}px ${w.act ? '#c0c0c0' : '#e0e0e0'}`;
+}
+
 function renderTopLevel(w, container) {
   const e = el('div', 'win top', container);
   place(e, w.r, [0, 0]);
@@ -216,21 +234,15 @@ function renderTopLevel(w, container) {
   if ((w.role === 'dialog' || w.role === 'alertdialog') && (w.sysmodal || (owner && !owner.en))) {
     e.setAttribute('aria-modal', 'true');
   }
-  if (!w.en) e.setAttribute('aria-disabled', 'true');
   e.dataset.cls = w.cls;
   e.dataset.text = w.text;
-  if (w.act) e.classList.add('active');
   if (w.mb) e.classList.add('msgbox');
-  if (!w.en) e.classList.add('disabled-top');
   const c = w.c, r = w.r;
   const border = Math.max(0, c[0] - r[0]);
   const hasMenu = Array.isArray(w.menu) && w.menu.length > 0;
   const menuH = hasMenu ? state.metrics.menu : 0;
-  // Frame band (sizing or dialog frame) in the active border colour.
-  if (border > 1) {
-    const band = el('div', 'frame-band', e);
-    band.style.boxShadow = `inset 0 0 0 ${border - 1}px ${w.act ? '#c0c0c0' : '#e0e0e0'}`;
-  }
+  const band = border > 1 ? el('div', 'frame-band', e) : null;
+  showTopState(e, band, w);
   const frame = w.frame || {};
   if (frame.caption) {
     const cap = el('div', 'caption', e);
@@ -247,7 +259,7 @@ function renderTopLevel(w, container) {
       sys.addEventListener('mousedown', (ev) => {
         ev.stopPropagation();
         ev.preventDefault();
-        if (ev.button === 0 && ev.detail >= 2 && w.en) input({ action: 'syscommand', hwnd: w.h, command: 'close' });
+        if (ev.button === 0 && ev.detail >= 2 && live(w).en) input({ action: 'syscommand', hwnd: w.h, command: 'close' });
       });
     }
     let right = 0;
@@ -264,7 +276,7 @@ function renderTopLevel(w, container) {
       b.addEventListener('mousedown', (ev) => {
         ev.stopPropagation();
         ev.preventDefault();
-        if (ev.button !== 0 || !w.en) return;
+        if (ev.button !== 0 || !live(w).en) return;
         pressedBox = { h: w.h, command };
         b.classList.add('down');
       });
@@ -272,11 +284,11 @@ function renderTopLevel(w, container) {
     }
     cap.addEventListener('mousedown', (ev) => {
       // A double click on the title maximizes the window or restores it.
-      if (ev.button === 0 && ev.detail >= 2 && frame.maxbox && w.en) {
+      if (ev.button === 0 && ev.detail >= 2 && frame.maxbox && live(w).en) {
         ev.preventDefault();
         input({ action: 'syscommand', hwnd: w.h, command: frame.zoomed ? 'restore' : 'maximize' });
       } else if (!frame.zoomed) {
-        startDrag(ev, w, 'move');  // a maximized window stays where it is
+        startDrag(ev, live(w), 'move');  // a maximized window stays where it is
       }
     });
   }
@@ -300,9 +312,10 @@ function renderTopLevel(w, container) {
   attachMouse(client, w, c);
   if (frame.sizable && !frame.zoomed) renderSizingFrame(e, w, border);
   e.addEventListener('mousedown', () => {
-    if (!w.act && w.en) input({ action: 'activate', hwnd: w.h });
+    const now = live(w);
+    if (!now.act && now.en) input({ action: 'activate', hwnd: w.h });
   }, true);
-  return { e, origin: [c[0], c[1]], client };
+  return { e, origin: [c[0], c[1]], client, band };
 }
 
 // A minimized window: its class's icon on the desktop with its title under
@@ -374,7 +387,7 @@ function renderSizingFrame(e, w, b) {
     zone.style.width = `${Math.max(0, zw)}px`;
     zone.style.height = `${Math.max(0, zh)}px`;
     zone.style.cursor = EDGE_CURSORS[edge];
-    zone.addEventListener('mousedown', (ev) => startDrag(ev, w, 'size', edge));
+    zone.addEventListener('mousedown', (ev) => startDrag(ev, live(w), 'size', edge));
   }
 }
 
@@ -404,7 +417,7 @@ function renderMenuBar(w, parent, container, box) {
     it.addEventListener('mousedown', (ev) => {
       ev.stopPropagation();
       ev.preventDefault();
-      if (item.gray || !w.en) return;
+      if (item.gray || !live(w).en) return;
       if (!item.items) {
         input({ action: 'menu', hwnd: w.h, id: item.id });
         openMenu = null;
@@ -645,7 +658,7 @@ function attachMouse(e, w, clientRect) {
     ev.preventDefault();
     // A disabled window takes no input, here as in the program (which refuses it too);
     // a disabled top-level window (behind a modal box) beeps, as Windows does.
-    if (!w.en) {
+    if (!live(w).en) {
       if (w.p === 0) beep(0);
       return;
     }
@@ -766,15 +779,25 @@ function windowText(w) {
 const changed = new WeakSet();
 const sameWindow = (a, b) => a === b || (!!a && !!b && !changed.has(b) && windowText(a) === windowText(b));
 
+// Two states of a window differ in nothing but the keys named (a key that
+// comes and goes, as "act" does, is compared too).
+function sameBut(a, b, names) {
+  for (const k of new Set([...Object.keys(a), ...Object.keys(b)])) {
+    if (names.includes(k) || a[k] === b[k]) continue;
+    if (typeof a[k] !== 'object' || typeof b[k] !== 'object' || JSON.stringify(a[k]) !== JSON.stringify(b[k])) return false;
+  }
+  return true;
+}
 // A static text whose text alone changed (a counter, a file name) keeps its
 // element and gets the new text, instead of a new element.
-function onlyTextChanged(a, b) {
-  if (a.kind !== 'static' || b.kind !== 'static' || a.pic || b.pic) return false;
-  const keys = Object.keys(a);
-  if (keys.length !== Object.keys(b).length) return false;
-  return keys.every((k) => k === 'text' || k === 'name' || a[k] === b[k] ||
-    (typeof a[k] === 'object' && JSON.stringify(a[k]) === JSON.stringify(b[k])));
-}
+const onlyTextChanged = (a, b) => a.kind === 'static' && b.kind === 'static' && !a.pic && !b.pic &&
+  sameBut(a, b, ['text', 'name']);
+// A top-level window only made active or inactive (taking the focus or losing
+// it), enabled or disabled (a box opened over it or closed: its style differs
+// in WS_DISABLED alone) keeps its element and shows its new state there.
+const WS_DISABLED = 0x08000000;
+const onlyStateChanged = (a, b) => sameBut(a, b, ['act', 'en', 'foc', 'style']) &&
+  ((a.style ^ b.style) & ~WS_DISABLED) === 0;
 function showText(e, w) {
   e.dataset.text = w.text;
   e.replaceChildren();
@@ -795,6 +818,7 @@ function render() {
   const ours = !active || active === document.body || screenEl.contains(active);
   focusTarget = null;
   const byHandle = new Map(state.windows.map((w) => [w.h, w]));
+  current = byHandle;
   const isTop = (w) => w.p === 0 || !byHandle.has(w.p);
   // Each top-level window with the windows inside it, in the state's order.
   const groups = [];
@@ -831,16 +855,18 @@ function render() {
     const menuOpen = openMenu && openMenu.hwnd === top.h;
     const same = before && before.shape === shape;
     const again = same && !menuOpen && sameWindow(before.top, top) && before.key === key;
-    // A window that changed itself (made inactive or disabled by a box over
-    // it, its title, its menu opened) is drawn anew around the elements of
-    // its controls.
-    const reframed = same && !again;
+    const restyled = same && !again && !menuOpen && before.key === key && onlyStateChanged(before.top, top);
+    // A window that changed itself otherwise (its title, its menu opened) is
+    // drawn anew around the elements of its controls.
+    const reframed = same && !again && !restyled;
     const outerFocus = focusTarget;
     focusTarget = null;
     const own = new Map();
     const keys = new Map();
-    own.set(top.h, again ? before.built.get(top.h) : renderTopLevel(top, frag));
-    if (again) frag.appendChild(before.e);
+    const itself = again || restyled;
+    own.set(top.h, itself ? before.built.get(top.h) : renderTopLevel(top, frag));
+    if (itself) frag.appendChild(before.e);
+    if (restyled) showTopState(before.e, before.built.get(top.h).band, top);
     for (const w of members) {
       if (w === top || !w.vis) continue;
       const parent = own.get(w.p);
