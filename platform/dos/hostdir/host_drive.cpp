@@ -127,6 +127,7 @@ struct HeldDirectory {
   // the directory that many components below the folder on the way. Reads
   // the pending notices once per PollScope.
   bool unchanged(std::size_t depth = SIZE_MAX) const {
+    dos::watch::PollScope notices;
     for (std::size_t i = 0; i < watches.size() && i <= depth; ++i)
       if (watches[i]->changed()) return false;
     return true;
@@ -400,6 +401,9 @@ class HostDrive final : public dos::detail::Drive {
 
   int set_stamp(const Components& path, std::uint16_t date, std::uint16_t time) override {
     if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    // The stamp or attributes of the file just made and renamed in the held
+    // directory: the notices read at its create serve this call too.
+    dos::watch::PollScope notices(just_made(path));
     PlainEntry plain;
     Found f;
     bool quick = plain_entry(path, &plain);
@@ -663,7 +667,8 @@ class HostDrive final : public dos::detail::Drive {
     // at the listing. For the file just made in the held directory, the read
     // made then serves its rename there too: whatever came since is as if it
     // had come just after the rename.
-    dos::watch::PollScope notices(same_directory && just_made(plain_parent(from_relative), upper_of(from.back())));
+    bool as_read = same_directory && just_made(plain_parent(from_relative), upper_of(from.back()));
+    dos::watch::PollScope notices(as_read);
     PlainEntry source;
     if (!plain_entry_of(from_relative, &source, !same_directory) ||
         (!same_directory && !S_ISREG(source.st.st_mode)))
@@ -703,6 +708,12 @@ class HostDrive final : public dos::detail::Drive {
     if (source.held && same_directory) {
       source.held->expect(source.name);
       source.held->expect(name);
+      // Its stamp and attributes may follow, still as part of making it.
+      if (as_read) {
+        std::lock_guard<std::mutex> lock(held_mutex_);
+        made_in_ = source.held;
+        made_name_ = name;
+      }
     }
     shared_->listings.note_removed(from_dir, source.name);
     shared_->listings.note_added(dir, name, true);
@@ -752,6 +763,9 @@ class HostDrive final : public dos::detail::Drive {
   // bit stays what its kind says (see Drive::change_attributes).
   int write_attributes(const Components& path, unsigned attributes, bool keep_kind) {
     if (path.empty()) return dos::ERROR_ACCESS_DENIED;
+    // The stamp or attributes of the file just made and renamed in the held
+    // directory: the notices read at its create serve this call too.
+    dos::watch::PollScope notices(just_made(path));
     PlainEntry plain;
     Found f;
     bool quick = plain_entry(path, &plain);
@@ -944,13 +958,24 @@ class HostDrive final : public dos::detail::Drive {
   }
 
   // Whether `name` in the directory `relative` is the file last made in the
-  // held directory, still held; asked once per file made.
+  // held directory, still held; asked once, by its rename.
   bool just_made(const std::string& relative, const std::string& name) {
     std::lock_guard<std::mutex> lock(held_mutex_);
     bool made = held_ && held_->relative == relative && made_in_.lock() == held_ && made_name_ == name;
     made_in_.reset();
     made_name_.clear();
     return made;
+  }
+  // The same for the file of a path that was made and renamed last, asked by
+  // its stamp and attribute writes, as often as they come.
+  bool just_made(const Components& path) {
+    std::string relative;
+    if (!plain_path(path, path.size(), &relative)) return false;
+    std::size_t slash = relative.rfind('/');
+    std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    return !made_name_.empty() && name == made_name_ && held_ && made_in_.lock() == held_ &&
+           held_->relative == plain_parent(relative);
   }
 
   // How many components the paths below the folder `a` and `b` share from
