@@ -125,7 +125,8 @@ struct HeldDirectory {
   }
   // No news from the folder down to the directory, or with `depth`, down to
   // the directory that many components below the folder on the way. Reads
-  // the pending notices once per PollScope.
+  // the pending notices once per PollScope, and once for all the directories
+  // on the way when there is none.
   bool unchanged(std::size_t depth = SIZE_MAX) const {
     dos::watch::PollScope notices;
     for (std::size_t i = 0; i < watches.size() && i <= depth; ++i)
