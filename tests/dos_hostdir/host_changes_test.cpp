@@ -526,8 +526,8 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
     std::function<void(const HostFolder& f, const std::string& b, const HostFolder& out)> change;
     int error;
     const char* made;  // below the case's folder: where the second file lands, if anywhere
-    const char* next = "DOCS";  // the directory in A of the second file
-    const char* first = nullptr;  // the directory in A of a file made after DOCS's, before the change
+    const char* next = "A/DOCS";  // the directory of the second file
+    std::vector<const char*> first = {};  // directories of files made after A/DOCS's, before the change
   };
   const std::vector<Case> cases = {
       {"nothing changed", [](const HostFolder&, const std::string&, const HostFolder&) {}, 0, "A/DOCS/TWO.TXT"},
@@ -550,43 +550,59 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
          must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
          must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
        }, dos::ERROR_PATH_NOT_FOUND, nullptr},
-      {"sibling next", [](const HostFolder&, const std::string&, const HostFolder&) {}, 0, "A/SIB/TWO.TXT", "SIB"},
+      {"sibling next", [](const HostFolder&, const std::string&, const HostFolder&) {}, 0, "A/SIB/TWO.TXT", "A/SIB"},
       {"sibling next, directory on the way renamed and made anew",
        [](const HostFolder& f, const std::string& b, const HostFolder&) {
          must(::rename(f.at(b + "A").c_str(), f.at(b + "MOVED").c_str()), "rename");
          f.dir(b + "A/SIB");
-       }, 0, "A/SIB/TWO.TXT", "SIB"},
+       }, 0, "A/SIB/TWO.TXT", "A/SIB"},
       {"sibling next, directory on the way moved out and linked to",
        [](const HostFolder& f, const std::string& b, const HostFolder& out) {
          must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
          must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
-       }, dos::ERROR_PATH_NOT_FOUND, nullptr, "SIB"},
+       }, dos::ERROR_PATH_NOT_FOUND, nullptr, "A/SIB"},
       {"sibling held, directory on the way renamed and made anew",
        [](const HostFolder& f, const std::string& b, const HostFolder&) {
          must(::rename(f.at(b + "A").c_str(), f.at(b + "MOVED").c_str()), "rename");
          f.dir(b + "A/SIB");
-       }, 0, "A/SIB/TWO.TXT", "SIB", "SIB"},
+       }, 0, "A/SIB/TWO.TXT", "A/SIB", {"A/SIB"}},
       {"sibling held, directory on the way moved out and linked to",
        [](const HostFolder& f, const std::string& b, const HostFolder& out) {
          must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
          must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
-       }, dos::ERROR_PATH_NOT_FOUND, nullptr, "SIB", "SIB"},
+       }, dos::ERROR_PATH_NOT_FOUND, nullptr, "A/SIB", {"A/SIB"}},
+      {"sibling held two down, directory two up renamed and made anew",
+       [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "X").c_str(), f.at(b + "MOVED").c_str()), "rename");
+         f.dir(b + "X/A/SIB");
+       }, 0, "X/A/SIB/TWO.TXT", "X/A/SIB", {"X/A/DOCS", "X/A/SIB"}},
   };
   // The restore's way: made under a temporary name, then renamed. 0 or the first error.
   auto make = [](dos::detail::Drive& drive, const std::string& dir, const std::string& name,
                  const std::string& content) {
+    Components in;
+    for (std::size_t start = 0; start <= dir.size();) {
+      std::size_t slash = std::min(dir.find('/', start), dir.size());
+      in.push_back(dir.substr(start, slash - start));
+      start = slash + 1;
+    }
+    Components temp = in, target = in;
+    temp.push_back("~VR0000.TMP");
+    target.push_back(name);
     std::unique_ptr<dos::detail::DriveFile> file;
-    if (int e = drive.create_new({"A", dir, "~VR0000.TMP"}, 0, file)) return e;
+    if (int e = drive.create_new(temp, 0, file)) return e;
     std::uint32_t done = 0;
     file->write(0, content.data(), static_cast<std::uint32_t>(content.size()), &done);
     if (int e = file->close()) return e;
-    return drive.rename({"A", dir, "~VR0000.TMP"}, {"A", dir, name});
+    return drive.rename(temp, target);
   };
   std::vector<std::shared_ptr<dos::detail::Drive>> drives;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string base = "seq" + std::to_string(i) + "/";
     folder.put(base + "A/DOCS/F.TXT", "first");
     folder.dir(base + "A/SIB");
+    folder.dir(base + "X/A/DOCS");
+    folder.dir(base + "X/A/SIB");
     folder.dir(base + "OTHER");
     outside.dir(base);
   }
@@ -596,10 +612,10 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
     std::vector<Entry> entries;
     EXPECT_EQ(drive->list({"A", "DOCS"}, entries), 0);
     EXPECT_EQ(drive->list({"A", "SIB"}, entries), 0);
-    EXPECT_EQ(make(*drive, "DOCS", "ONE.TXT", "one"), 0);
-    if (cases[i].first) {
-      EXPECT_EQ(make(*drive, cases[i].first, "PRE.TXT", "pre"), 0);
-    }
+    EXPECT_EQ(drive->list({"X", "A", "DOCS"}, entries), 0);
+    EXPECT_EQ(drive->list({"X", "A", "SIB"}, entries), 0);
+    EXPECT_EQ(make(*drive, "A/DOCS", "ONE.TXT", "one"), 0);
+    for (const char* dir : cases[i].first) EXPECT_EQ(make(*drive, dir, "PRE.TXT", "pre"), 0) << dir;
     drives.push_back(drive);
   }
   usleep(20'000);
@@ -613,7 +629,8 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
       EXPECT_EQ(folder.get(base + c.made), "two");
     }
     // Nowhere else: not where the directory was moved, inside or out.
-    for (const char* old : {"A/MOVED/TWO.TXT", "MOVED/DOCS/TWO.TXT", "MOVED/SIB/TWO.TXT", "A/DOCS.old/TWO.TXT"})
+    for (const char* old : {"A/MOVED/TWO.TXT", "MOVED/DOCS/TWO.TXT", "MOVED/SIB/TWO.TXT", "MOVED/A/SIB/TWO.TXT",
+                            "A/DOCS.old/TWO.TXT"})
       EXPECT_FALSE(folder.exists(base + old)) << old;
     for (const char* old : {"DOCS/TWO.TXT", "A/DOCS/TWO.TXT", "A/SIB/TWO.TXT", "DOCS/~VR0000.TMP",
                             "A/DOCS/~VR0000.TMP", "A/SIB/~VR0000.TMP"})
