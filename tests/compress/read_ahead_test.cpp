@@ -1,7 +1,8 @@
-// compress_file writing the output the worker made ahead (read_ahead) gives
-// the job what imploding there and then gives it: the same output, the same
-// counts, and, when a write fails or the disk fills half-way, the same
-// failure with the same bytes counted.
+// compress_file writing the output made ahead (read_ahead), by the worker or
+// by the caller itself while the worker is behind, gives the job what
+// imploding there and then gives it: the same output, the same counts, and,
+// when a write fails or the disk fills half-way, the same failure with the
+// same bytes counted.
 #include <gtest/gtest.h>
 
 #include "platform/dos/drive.h"
@@ -23,14 +24,21 @@ struct Outcome {
   std::uint32_t copied = 0;      // bytes_copied
   short full = 0;                // out_of_space
   std::string output;            // what is left at OUTPUT ("<missing>")
-  bool replayed = false;         // the worker's output was taken
+  bool replayed = false;         // the output made ahead was taken
 };
 
-// One compress_file of the source handed over open, from the worker's output
-// when ahead, under the fault plan.
-Outcome compress_once(const vrtest::TestMachine& m, bool ahead, const dos::detail::FaultPlan& faults) {
+// How the file is compressed: at its turn, or ahead by the worker, or ahead
+// by the caller itself while the worker is held.
+enum class Ahead { no, by_worker, by_caller };
+
+// One compress_file of the source handed over open, from the output made
+// ahead when there is one, under the fault plan.
+Outcome compress_once(const vrtest::TestMachine& m, Ahead mode, const dos::detail::FaultPlan& faults) {
   Outcome o;
+  const bool ahead = mode != Ahead::no;
+  read_ahead::hold_worker(mode == Ahead::by_caller);
   if (ahead) read_ahead::start(SOURCE, 7);
+  if (mode == Ahead::by_worker) read_ahead::wait_for_worker();
   int handle = dos::_open(SOURCE, dos::_O_RDONLY | dos::_O_BINARY);
   unsigned date = 0, time = 0;
   dos::_dos_getftime(handle, &date, &time);
@@ -45,6 +53,7 @@ Outcome compress_once(const vrtest::TestMachine& m, bool ahead, const dos::detai
   o.result = compress_file(SOURCE, OUTPUT, dos::_A_ARCH, 0, &open);
   dos::detail::clear_fault_plan();
   read_ahead::drop(taken);
+  read_ahead::hold_worker(false);
   o.compressed = compressionJob.compressed_total;
   o.copied = compressionJob.bytes_copied;
   o.full = out_of_space;
@@ -78,22 +87,26 @@ TEST(CompressReadAhead, TheWorkersOutputGivesTheJobWhatImplodingThereGives) {
     put_source(m, SOURCE, data);
     std::string answers;
     if (c.message != nullptr)
-      for (int i = 0; i < 2; ++i) answers += "msgbox '" + std::string(c.message) + "'\nclick \"OK\"\n";
-    Outcome outcomes[2];
+      for (int i = 0; i < 3; ++i) answers += "msgbox '" + std::string(c.message) + "'\nclick \"OK\"\n";
+    const Ahead modes[] = {Ahead::no, Ahead::by_worker, Ahead::by_caller};
+    Outcome outcomes[3];
     vrtest::RunResult r = run_job(answers + "end 0", [&] {
       ASSERT_EQ(alloc_job_buffers(), 1);
       dos::_mkdir("C:\\BACKUP");
       dos::_mkdir("C:\\BACKUP\\DATA");
-      for (int ahead = 0; ahead < 2; ++ahead) outcomes[ahead] = compress_once(m, ahead != 0, c.faults);
+      for (int i = 0; i < 3; ++i) outcomes[i] = compress_once(m, modes[i], c.faults);
       free_job_buffers();
     });
     ASSERT_EQ(r.exit_code, 0) << r.log;
-    EXPECT_TRUE(outcomes[1].replayed);
-    EXPECT_EQ(outcomes[1].result, outcomes[0].result);
-    EXPECT_EQ(outcomes[1].compressed, outcomes[0].compressed);
-    EXPECT_EQ(outcomes[1].copied, outcomes[0].copied);
-    EXPECT_EQ(outcomes[1].full, outcomes[0].full);
-    EXPECT_TRUE(outcomes[1].output == outcomes[0].output);
+    for (int i = 1; i < 3; ++i) {
+      SCOPED_TRACE(modes[i] == Ahead::by_worker ? "by the worker" : "by the caller");
+      EXPECT_TRUE(outcomes[i].replayed);
+      EXPECT_EQ(outcomes[i].result, outcomes[0].result);
+      EXPECT_EQ(outcomes[i].compressed, outcomes[0].compressed);
+      EXPECT_EQ(outcomes[i].copied, outcomes[0].copied);
+      EXPECT_EQ(outcomes[i].full, outcomes[0].full);
+      EXPECT_TRUE(outcomes[i].output == outcomes[0].output);
+    }
   }
 }
 

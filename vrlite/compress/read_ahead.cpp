@@ -82,6 +82,7 @@ struct Worker {
   std::deque<Item> in_flight;  // queued and not yet taken, in order
   std::uint32_t waiting_bytes = 0;  // of the files in in_flight
   bool busy = false;           // the worker is on an item
+  bool held = false;           // see hold_worker
   bool stopping = false;
   std::thread thread;
   std::vector<char> work_area;  // the worker's own, for implode
@@ -125,29 +126,35 @@ void worker_write(char* buffer, unsigned* size, void* param) {
   c.item->events.push_back(*size | WRITE_EVENT);
 }
 
+// Implodes a read-ahead file into memory, recording what implode did, with
+// the given work area: true when the output is whole (not dropped on the way,
+// memory did not run out).
+bool compress_item(ReadAhead& item, char* work_area) {
+  if (item.dropped.load()) return false;
+  try {
+    Compression c{&item, Feed{item.input.get(), item.size}};
+    item.output.reserve(item.size / 2 + 64);
+    unsigned type = COMPRESSION_TYPE;
+    unsigned dictionary = DICTIONARY_SIZE;
+    dcl::implode(worker_read, worker_write, work_area, &c, &type, &dictionary);
+    return true;
+  } catch (const std::bad_alloc&) {
+    // The file is compressed at its turn instead.
+    return false;
+  }
+}
+
 void work() {
   Worker& w = worker();
   std::unique_lock<std::mutex> lock(w.mutex);
   for (;;) {
-    w.changed.wait(lock, [&w] { return w.stopping || !w.queue.empty(); });
+    w.changed.wait(lock, [&w] { return w.stopping || (!w.queue.empty() && !w.held); });
     if (w.stopping) return;
     Item item = w.queue.front();
     w.queue.pop_front();
     w.busy = true;
     lock.unlock();
-    bool made = false;
-    if (!item->dropped.load()) {
-      try {
-        Compression c{item.get(), Feed{item->input.get(), item->size}};
-        item->output.reserve(item->size / 2 + 64);
-        unsigned type = COMPRESSION_TYPE;
-        unsigned dictionary = DICTIONARY_SIZE;
-        dcl::implode(worker_read, worker_write, w.work_area.data(), &c, &type, &dictionary);
-        made = true;
-      } catch (const std::bad_alloc&) {
-        // The file is compressed at its turn instead.
-      }
-    }
+    bool made = compress_item(*item, w.work_area.data());
     lock.lock();
     item->made = made;
     item->done = true;
@@ -312,6 +319,21 @@ void drop_all() {
   w.changed.wait(lock, [&w] { return !w.busy; });
 }
 
+void hold_worker(bool held) {
+  Worker& w = worker();
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.held = held;
+  }
+  w.changed.notify_all();
+}
+
+void wait_for_worker() {
+  Worker& w = worker();
+  std::unique_lock<std::mutex> lock(w.mutex);
+  w.changed.wait(lock, [&w] { return w.held || (w.queue.empty() && !w.busy); });
+}
+
 void stop() {
   drop_all();
   Worker& w = worker();
@@ -328,7 +350,24 @@ bool replay(const ReadAhead& taken) {
   Worker& w = worker();
   {
     std::unique_lock<std::mutex> lock(w.mutex);
-    w.changed.wait(lock, [&taken] { return taken.done; });
+    // Instead of waiting while the worker is still on this file, the caller
+    // compresses the next file not yet begun itself (this one, when the
+    // worker has not come to it), with the job's work area, which is free
+    // until the job's own implode: both threads compress while the worker
+    // is behind.
+    while (!taken.done) {
+      if (w.queue.empty()) {
+        w.changed.wait(lock);
+        continue;
+      }
+      Item next = std::move(w.queue.front());
+      w.queue.pop_front();
+      lock.unlock();
+      const bool made = compress_item(*next, compressionJob.work_area);
+      lock.lock();
+      next->made = made;
+      next->done = true;
+    }
     if (!taken.made) return false;
   }
   CompressionJob& job = compressionJob;

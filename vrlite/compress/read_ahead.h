@@ -62,8 +62,15 @@ void drop_all();
 // drop_all, and ends the worker thread.
 void stop();
 
+// For tests: while held, the worker begins no file (replay then compresses
+// the files queued itself); wait_for_worker returns once the worker has
+// finished every file queued, or at once while it is held.
+void hold_worker(bool held);
+void wait_for_worker();
+
 // Writes the compressed output of a taken read-ahead through the job's
-// callbacks, waiting first for the worker to finish it. The job's input
+// callbacks, once the worker has finished it; meanwhile the caller compresses
+// the next queued files that the worker has not begun (this one among them). The job's input
 // counter counts the file's bytes as they would have been read. A job aborted
 // on the way gets what implode would then have written with its input ended.
 // False, with nothing done, when the worker could not make the output (the
