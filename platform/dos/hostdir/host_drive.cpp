@@ -704,6 +704,9 @@ class HostDrive final : public dos::detail::Drive {
       regular = ::fstatat(dir_fd, source.name.c_str(), &source.st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(source.st.st_mode);
     bool done = listing && regular && !shown(*listing, name) &&
                 detail::rename_no_replace(source.at(), RootDir::At{dir_fd, name.c_str()}) == 0;
+    // Held no longer, the cached listing takes the change where it is instead
+    // of in a copy (see note_added).
+    listing.reset();
     if (owned) ::close(dir_fd);
     if (!done) return false;
     if (source.held && same_directory) {
