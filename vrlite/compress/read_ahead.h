@@ -8,7 +8,9 @@
 // and compress_file writes it through the job's own callbacks (replay), read
 // count by read count and chunk by chunk as implode produced it: the output,
 // the diskettes it spans, the status counters and the messages are those of a
-// compression made there and then.
+// compression made there and then. When the file is not ready yet, the walk
+// does not sit idle: it implodes the next files the worker has not begun
+// into memory itself, in the same way.
 //
 // The worker makes no DOS or window call. A read-ahead shows no message: any
 // failure only means that the file goes the usual way at its turn.
