@@ -157,6 +157,33 @@ TEST(BackupReadAhead, AFileReadAheadBeforeALongWaitIsReadAgain) {
   EXPECT_TRUE(exploded(mtools_read(t.disks.image(2), t.tree.order[5].substr(2))) == t.now[5]);
 }
 
+// With the worker held, the walk compresses every file read ahead itself, as
+// it does whenever the worker is behind: the diskettes get the same bytes as
+// from a run where the worker compresses them, the file cut across the two
+// among them.
+TEST(BackupReadAhead, FilesTheWalkCompressesAheadItselfGoAsTheWorkersDo) {
+  std::vector<std::string> copies[2];  // each run's files on diskettes 1 and 2
+  for (int held = 0; held < 2; ++held) {
+    SCOPED_TRACE(held ? "worker held" : "worker free");
+    TwoDiskettesRun t;
+    ASSERT_TRUE(t.ready()) << t.m.error();
+    t.options.hooks["change"] = [](ui::script::HookContext&) { return true; };
+    read_ahead::hold_worker(held != 0);
+    vrtest::RunResult r = run_changing_at_second_disk(t.disks, "", "expect 411 \"8\"\n", t.options);
+    read_ahead::hold_worker(false);
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    for (const std::string& path : t.tree.order)
+      for (int disk : {1, 2}) copies[held].push_back(mtools_read(t.disks.image(disk), path.substr(2)));
+    const std::string cut = t.tree.order[1].substr(2);
+    EXPECT_TRUE(exploded(mtools_read(t.disks.image(1), cut) + mtools_read(t.disks.image(2), cut)) == t.now[1]);
+  }
+  ASSERT_EQ(copies[0].size(), copies[1].size());
+  for (std::size_t i = 0; i < copies[0].size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(copies[0][i] == copies[1][i]);
+  }
+}
+
 // Cancelled at the next-diskette prompt (the first diskette left in, then
 // Cancel in the wrong-diskette dialog) with six files compressed ahead: those
 // keep their marks and are nowhere, and the next backup in the same session, onto a
