@@ -1,8 +1,10 @@
 // The compressed backup of bench/backup/run once more with a real browser on
 // the page: headless Chromium opens vrlite's page, opens Backup, selects the
-// source, checks Full and Compress and presses Start; the time from Start to
-// the completion report, as the page sees it, is printed one line a round,
-// with how many redraws showed the status window's byte total grown.
+// source, checks Full and Compress and clicks Start as a person does (the
+// button held until it shows pressed, then let go); the time from the release
+// of Start, when the program begins the run, to the completion report, as the
+// page sees it, is printed one line a round, with the time from the press and
+// how many redraws showed the status window's byte total grown.
 // bench/backup/run sets up the machine and compares these times with the same
 // backup under the script front end.
 //
@@ -40,17 +42,22 @@ try {
   // may be replaced before it is measured, so it is looked for again. Waits
   // go through locators, never element handles: a handle keeps its element,
   // and the whole window drawn around it, alive in the page round after round.
-  const click = async (selector) => {
+  const pointAt = async (selector) => {
     for (let attempt = 0; attempt < 100; attempt += 1) {
       await page.locator(selector).first().waitFor({ timeout: 10000 });
       const box = await page.locator(selector).first().boundingBox({ timeout: 1000 }).catch(() => null);
       if (box) {
-        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
         return;
       }
       await page.waitForTimeout(20);
     }
     throw new Error(`no box for ${selector}`);
+  };
+  const click = async (selector) => {
+    await pointAt(selector);
+    await page.mouse.down();
+    await page.mouse.up();
   };
   await page.locator(top('Vorlane Lite')).first().waitFor({ timeout: 10000 });
   // A browser just started is still busy with its own start for a moment.
@@ -66,15 +73,16 @@ try {
     await click(`${dialog} .child[data-id="373"]`);
     await page.locator(`${dialog} .child[data-id="357"][data-text="1"]`).first().waitFor({ timeout: 10000 });
     // The page follows the run on its own while the harness waits: it notes
-    // when Start is pressed, every redraw that shows the status window's byte
-    // total grown, and when the completion report appears. The time is the
-    // page's, from the press to the report, so that the harness's own round
-    // trips to the browser neither add to it nor take the cores meanwhile.
+    // when Start is pressed and let go, every redraw that shows the status
+    // window's byte total grown, and when the completion report appears. The
+    // times are the page's, so that the harness's own round trips to the
+    // browser neither add to them nor take the cores meanwhile.
     await page.evaluate(() => {
-      const run = { pressed: null, done: null, seen: 0, last: '0' };
+      const run = { pressed: null, released: null, done: null, seen: 0, last: '0' };
       let finish;
       window.benchRun = new Promise((resolve) => { finish = resolve; });
       document.addEventListener('mousedown', () => { run.pressed ??= performance.now(); }, { capture: true, once: true });
+      document.addEventListener('mouseup', () => { run.released ??= performance.now(); }, { capture: true, once: true });
       const screen = document.getElementById('screen');
       const watch = new MutationObserver(() => {
         const total = screen.querySelector('.win.top[data-text="Backup Utility"] .child[data-id="372"]');
@@ -90,7 +98,13 @@ try {
       });
       watch.observe(screen, { childList: true, subtree: true });
     });
-    await click(`${dialog} .child[data-text="&Start"]`);
+    // A person's click holds the button down until it shows pressed; the
+    // program begins the run when it is let go, as Windows' buttons act.
+    const start = `${dialog} .child[data-text="&Start"]`;
+    await pointAt(start);
+    await page.mouse.down();
+    await page.locator(`${start}.pushed`).first().waitFor({ timeout: 10000 });
+    await page.mouse.up();
     const report = top('Backup Completed');
     let stuck;
     const run = await Promise.race([
@@ -102,8 +116,9 @@ try {
       if (process.env.VR_SHOTS) await page.screenshot({ path: path.join(process.env.VR_SHOTS, 'bench-stuck.png') });
       throw new Error('no completion report');
     }
-    const elapsed = (run.done - run.pressed) / 1000;
-    console.log(`round ${r + 1} ${elapsed.toFixed(3)} s (status window seen counting ${run.seen} times)`);
+    const elapsed = (run.done - run.released) / 1000;
+    console.log(`round ${r + 1} ${elapsed.toFixed(3)} s (${((run.done - run.pressed) / 1000).toFixed(3)} s from the press; ` +
+      `status window seen counting ${run.seen} times)`);
     await click(`${report} .child[data-text="OK"]`);
     await page.locator(report).first().waitFor({ state: 'detached', timeout: 10000 });
     await click(`${dialog} .child[data-text="&Cancel"]`);
