@@ -25,6 +25,23 @@ await suite(async ({ browser }) => {
       context.addEventListener('statechange', () => window.audioStates.push(context.state));
       return context;
     };
+    // The frame in which each new beep count was shown, and the one in which
+    // each beep began to sound.
+    window.frames = 0;
+    const count = () => { window.frames += 1; requestAnimationFrame(count); };
+    requestAnimationFrame(count);
+    window.beepShown = [];
+    window.beepSounded = [];
+    let last = null;
+    new MutationObserver(() => {
+      if (document.body.dataset.beeps !== last) window.beepShown.push(window.frames);
+      last = document.body.dataset.beeps;
+    }).observe(document, { subtree: true, attributeFilter: ['data-beeps'] });
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...a) {
+      window.beepSounded.push(window.frames);
+      return start.apply(this, a);
+    };
   });
   await page.goto(program.address);
   await page.waitForSelector(main, { timeout: 10000 });
@@ -82,6 +99,10 @@ await suite(async ({ browser }) => {
       await waitFor(page, (n) => window.audioStates.slice(n).join(' ') === 'running suspended', changes);
     }
     assert(await page.evaluate(() => window.madeAudio.length) === 1, 'another audio context');
+    // Each sounded once the screen that came with it was drawn.
+    const [shown, sounded] = await page.evaluate(() => [window.beepShown.slice(-2), window.beepSounded.slice(-2)]);
+    assert(sounded.length === 2 && sounded.every((f, i) => f > shown[i]),
+      `sounded in frames ${sounded}, before the screens shown in frames ${shown} were drawn`);
   });
 
   await test('typing into an edit field and pressing a button', async () => {

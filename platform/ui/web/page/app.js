@@ -940,7 +940,7 @@ function render() {
     laidOut = room;
     layoutScreen(screenParts, scr);  // after the tray, whose width changes the room left
   }
-  if (lastBeeps !== null && state.beeps > lastBeeps) beep(state.beep);
+  if (lastBeeps !== null && state.beeps > lastBeeps) beepWhenDrawn(state.beep);
   lastBeeps = state.beeps;
   document.body.dataset.beeps = String(state.beeps);
 }
@@ -985,6 +985,10 @@ function audioContext() {
     try {
       audio = new AudioContext();
       if (!quiet) audio.suspend().catch(() => {});
+      // The first nodes a page makes cost it milliseconds more than later
+      // ones: made here, while it is idle, not at the first beep.
+      audio.createOscillator();
+      audio.createGain();
     } catch (e) { /* no sound here */ }
   }
   return audio;
@@ -994,6 +998,20 @@ function prepareAudio() {
   else setTimeout(audioContext, 200);
 }
 for (const type of ['pointerdown', 'keydown']) document.addEventListener(type, prepareAudio, { capture: true, once: true });
+// A beep that the program sounded with what the screen now shows (a message
+// box, a completion report) sounds once that screen is drawn, so that the box
+// does not wait for the audio's start; a hidden page draws nothing, and there
+// a timer sounds it.
+function beepWhenDrawn(type) {
+  let done = false;
+  const sound = () => {
+    if (done) return;
+    done = true;
+    beep(type);
+  };
+  requestAnimationFrame(() => setTimeout(sound, 0));
+  setTimeout(sound, 100);
+}
 function beep(type) {
   const ctx = audioContext();
   if (!ctx) return;
