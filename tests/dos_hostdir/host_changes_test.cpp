@@ -88,6 +88,17 @@ class HostDirChanges : public ::testing::TestWithParam<bool> {
     }
   }
 
+  // A drive over the folder's `base` that has listed the directories the
+  // tests of files one after another go through.
+  std::shared_ptr<dos::detail::Drive> listed_drive(const std::string& base) {
+    auto drive = dos::hostdir::open_folder(folder.at(base));
+    std::vector<Entry> entries;
+    for (const Components& dir : {Components{"A", "DOCS"}, Components{"A", "SIB"}, Components{"X", "A", "DOCS"},
+                                  Components{"X", "A", "SIB"}, Components{"OTHER"}})
+      EXPECT_EQ(drive->list(dir, entries), 0);
+    return drive;
+  }
+
   HostFolder folder;
   HostFolder outside;
 };
@@ -608,12 +619,7 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
   }
   usleep(120'000);
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto drive = dos::hostdir::open_folder(folder.at("seq" + std::to_string(i)));
-    std::vector<Entry> entries;
-    EXPECT_EQ(drive->list({"A", "DOCS"}, entries), 0);
-    EXPECT_EQ(drive->list({"A", "SIB"}, entries), 0);
-    EXPECT_EQ(drive->list({"X", "A", "DOCS"}, entries), 0);
-    EXPECT_EQ(drive->list({"X", "A", "SIB"}, entries), 0);
+    auto drive = listed_drive("seq" + std::to_string(i));
     EXPECT_EQ(make(*drive, "A/DOCS", "ONE.TXT", "one"), 0);
     for (const char* dir : cases[i].first) EXPECT_EQ(make(*drive, dir, "PRE.TXT", "pre"), 0) << dir;
     drives.push_back(drive);
@@ -635,6 +641,96 @@ TEST_P(HostDirChanges, FilesMadeOneAfterAnotherGoWhereThePathLeadsNow) {
     for (const char* old : {"DOCS/TWO.TXT", "A/DOCS/TWO.TXT", "A/SIB/TWO.TXT", "DOCS/~VR0000.TMP",
                             "A/DOCS/~VR0000.TMP", "A/SIB/~VR0000.TMP"})
       EXPECT_FALSE(outside.exists(base + old)) << old;
+  }
+}
+
+// Files read one after another as a backup reads them (each one's archive
+// bit cleared after it is read), with a host change to the directory or a
+// directory on the way between two of them:
+// the second read gives what the path leads to now, or fails, and never what
+// the directory the path used to lead to holds, wherever that has gone.
+TEST_P(HostDirChanges, FilesReadOneAfterAnotherComeFromWhereThePathLeadsNow) {
+  struct Case {
+    const char* what;
+    std::function<void(const HostFolder& f, const std::string& b, const HostFolder& out)> change;
+    const char* read;                // what the second read gives
+    Components next = {"A", "DOCS", "G.TXT"};
+    std::vector<Components> first = {};  // files read after A/DOCS/F.TXT, before the change
+  };
+  const std::string not_found = "(error " + std::to_string(dos::ERROR_FILE_NOT_FOUND) + ")";
+  const std::string no_path = "(error " + std::to_string(dos::ERROR_PATH_NOT_FOUND) + ")";
+  const std::vector<Case> cases = {
+      {"nothing changed", [](const HostFolder&, const std::string&, const HostFolder&) {}, "old"},
+      {"directory renamed and made anew", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "A/DOCS").c_str(), f.at(b + "A/MOVED").c_str()), "rename");
+         f.put(b + "A/DOCS/G.TXT", "new");
+       }, "new"},
+      {"directory renamed and made anew without the file",
+       [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "A/DOCS").c_str(), f.at(b + "A/MOVED").c_str()), "rename");
+         f.dir(b + "A/DOCS");
+       }, not_found.c_str()},
+      {"directory on the way renamed and made anew", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "A").c_str(), f.at(b + "MOVED").c_str()), "rename");
+         f.put(b + "A/DOCS/G.TXT", "new");
+       }, "new"},
+      {"directory turned into a link in", [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         swap_for_link(f.at(b + "A/DOCS"), f.at(b + "OTHER"));
+       }, "other"},
+      {"directory moved out of the folder", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+         must(::rename(f.at(b + "A/DOCS").c_str(), out.at(b + "DOCS").c_str()), "move out");
+       }, no_path.c_str()},
+      {"directory on the way moved out and linked to", [](const HostFolder& f, const std::string& b,
+                                                          const HostFolder& out) {
+         must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
+         must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
+       }, no_path.c_str()},
+      {"file turned into a link out", [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+         swap_for_link(f.at(b + "A/DOCS/G.TXT"), out.at("DOCS/F.TXT"));
+       }, not_found.c_str()},
+      {"sibling next, directory on the way renamed and made anew",
+       [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "A").c_str(), f.at(b + "MOVED").c_str()), "rename");
+         f.put(b + "A/SIB/G.TXT", "new");
+       }, "new", {"A", "SIB", "G.TXT"}},
+      {"sibling next, directory on the way moved out and linked to",
+       [](const HostFolder& f, const std::string& b, const HostFolder& out) {
+         must(::rename(f.at(b + "A").c_str(), out.at(b + "A").c_str()), "move out");
+         must(symlink(out.at(b + "A").c_str(), f.at(b + "A").c_str()), "symlink");
+       }, no_path.c_str(), {"A", "SIB", "G.TXT"}},
+      {"sibling held two down, directory two up renamed and made anew",
+       [](const HostFolder& f, const std::string& b, const HostFolder&) {
+         must(::rename(f.at(b + "X").c_str(), f.at(b + "MOVED").c_str()), "rename");
+         f.put(b + "X/A/SIB/G.TXT", "new");
+       }, "new", {"X", "A", "SIB", "G.TXT"}, {{"X", "A", "DOCS", "G.TXT"}, {"X", "A", "SIB", "G.TXT"}}},
+  };
+  std::vector<std::shared_ptr<dos::detail::Drive>> drives;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string base = "read" + std::to_string(i) + "/";
+    folder.put(base + "X/A/DOCS/G.TXT", "old");
+    folder.put(base + "X/A/SIB/G.TXT", "old");
+    folder.put(base + "A/DOCS/F.TXT", "first");
+    folder.put(base + "A/DOCS/G.TXT", "old");
+    folder.put(base + "A/SIB/G.TXT", "old");
+    folder.put(base + "OTHER/G.TXT", "other");
+    outside.dir(base);
+  }
+  usleep(120'000);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto drive = listed_drive("read" + std::to_string(i));
+    EXPECT_EQ(read_through(*drive, {"A", "DOCS", "F.TXT"}), "first");
+    EXPECT_EQ(drive->set_attributes({"A", "DOCS", "F.TXT"}, 0), 0);
+    for (const Components& path : cases[i].first) {
+      EXPECT_EQ(read_through(*drive, path), "old");
+      EXPECT_EQ(drive->set_attributes(path, 0), 0);
+    }
+    drives.push_back(drive);
+  }
+  usleep(20'000);
+  for (std::size_t i = 0; i < cases.size(); ++i) cases[i].change(folder, "read" + std::to_string(i) + "/", outside);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(read_through(*drives[i], cases[i].next), cases[i].read);
   }
 }
 

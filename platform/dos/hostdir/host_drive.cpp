@@ -106,7 +106,10 @@ class DirectoryHandle {
 
 // The directory that files are being made in, held open (O_PATH) from one
 // file to the next, so that each file's create, rename, stamp and attributes
-// go relative to it with its own name instead of walking the path again.
+// go relative to it with its own name instead of walking the path again; and
+// in the same way a directory whose files take new stamps or attributes (the
+// source of a backup, which clears their archive bits), where its files are
+// then also opened for reading by their own names, never through a link.
 //
 // It was opened one component at a time below the folder, each component
 // refused when it is a link, and each directory on the way (the folder first)
@@ -407,7 +410,7 @@ class HostDrive final : public dos::detail::Drive {
     dos::watch::PollScope notices(just_made(path));
     PlainEntry plain;
     Found f;
-    bool quick = plain_entry(path, &plain);
+    bool quick = plain_entry(path, &plain, true, true);
     if (!quick)
       if (int e = find(path, &f)) return e;
     const std::string& host = quick ? plain.path : f.path;
@@ -548,8 +551,14 @@ class HostDrive final : public dos::detail::Drive {
     auto listing = shared_->listings.peek(dir);
     const auto* item = listing ? shown(*listing, upper_of(path.back())) : nullptr;
     if (item == nullptr || item->first != item->second) return false;
-    int fd = detail::open_beneath(shared_->root_dir.fd, relative.c_str(),
-                                  (access == 0 ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY);
+    // A file opened for reading in a directory held (see HeldDirectory) is
+    // opened there by its own name, never through a link. Reading alone holds
+    // none: a notice read per file costs what the walk of the path saves, and
+    // following a directory costs each read of its files a little.
+    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY;
+    std::shared_ptr<HeldDirectory> held = access == 0 ? current_held(plain_parent(relative)) : nullptr;
+    int fd = held ? ::openat(held->fd, item->second.c_str(), flags | O_NOFOLLOW | O_CLOEXEC)
+                  : detail::open_beneath(shared_->root_dir.fd, relative.c_str(), flags);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != 0 && !(st.st_mode & S_IWUSR))) {
@@ -772,7 +781,7 @@ class HostDrive final : public dos::detail::Drive {
     dos::watch::PollScope notices(just_made(path));
     PlainEntry plain;
     Found f;
-    bool quick = plain_entry(path, &plain);
+    bool quick = plain_entry(path, &plain, true, true);
     if (!quick)
       if (int e = find(path, &f)) return e;
     const struct stat& st = quick ? plain.st : f.st;
@@ -790,19 +799,22 @@ class HostDrive final : public dos::detail::Drive {
   // means whatever else the directory holds. False when that does not find a
   // file or a directory (a name missing, a link, another kind of entry, a
   // path that is not plain): the full look-up then decides.
-  bool plain_entry(const Components& path, PlainEntry* out, bool look = true) {
+  // With `hold`, for a change to the entry: its directory is held for the
+  // entries after it (a backup clears the archive bit of each file it reads).
+  bool plain_entry(const Components& path, PlainEntry* out, bool look = true, bool hold = false) {
     std::string relative;
-    return !path.empty() && plain_path(path, path.size(), &relative) && plain_entry_of(relative, out, look);
+    return !path.empty() && plain_path(path, path.size(), &relative) && plain_entry_of(relative, out, look, hold);
   }
 
   // The same for the plain path's host form below the folder (see plain_path).
-  bool plain_entry_of(std::string relative, PlainEntry* out, bool look = true) {
+  bool plain_entry_of(std::string relative, PlainEntry* out, bool look = true, bool hold = false) {
     if (shared_->root_dir.fd < 0 || !detail::can_open_beneath()) return false;
     std::size_t slash = relative.rfind('/');
     int dir_fd = shared_->root_dir.fd;
     bool owned = false;
     if (slash != std::string::npos) {
       out->held = current_held(std::string_view(relative).substr(0, slash));
+      if (!out->held && hold) out->held = held_directory(relative.substr(0, slash), Slot::reading);
       if (out->held) {
         dir_fd = out->held->fd;
       } else {
@@ -888,18 +900,68 @@ class HostDrive final : public dos::detail::Drive {
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
   }
 
-  // The held directory (see HeldDirectory) when it is `relative` and nothing
-  // has changed on the way to it; null otherwise (one with news is let go).
-  std::shared_ptr<HeldDirectory> current_held(std::string_view relative) {
+  // The directories held (see HeldDirectory): at most one that files are
+  // made in, and a few whose existing files are changed (a backup clears the
+  // archive bits of the files it reads, while its read-ahead opens files a
+  // little ahead, often in the next directory), the one used longest ago let
+  // go first.
+  enum class Slot { making, reading };
+  static constexpr std::size_t kReadingHeld = 4;
+
+  // Whether `held` has no news on its way; one with news is let go.
+  bool still_current(const std::shared_ptr<HeldDirectory>& held) {
+    if (held->unchanged()) return true;
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    if (held_ == held) held_.reset();
+    reading_.erase(std::remove(reading_.begin(), reading_.end(), held), reading_.end());
+    return false;
+  }
+
+  // The directory held in `which` when it is `relative` and nothing has
+  // changed on the way to it; null otherwise.
+  std::shared_ptr<HeldDirectory> current_held(std::string_view relative, Slot which) {
     std::shared_ptr<HeldDirectory> held;
     {
       std::lock_guard<std::mutex> lock(held_mutex_);
-      held = held_;
+      if (which == Slot::making) {
+        held = held_;
+      } else {
+        auto it = std::find_if(reading_.begin(), reading_.end(), [&](const auto& r) { return r->relative == relative; });
+        if (it != reading_.end()) {
+          held = *it;
+          std::rotate(it, it + 1, reading_.end());  // used last
+        }
+      }
     }
-    if (!held || held->relative != relative) return nullptr;
-    if (held->unchanged()) return held;
+    return held && held->relative == relative && still_current(held) ? held : nullptr;
+  }
+  // The directory held last in `which`, or null.
+  std::shared_ptr<HeldDirectory> last_held(Slot which) {
     std::lock_guard<std::mutex> lock(held_mutex_);
-    if (held_ == held) held_.reset();
+    if (which == Slot::making) return held_;
+    return reading_.empty() ? nullptr : reading_.back();
+  }
+  void keep_held(Slot which, const std::shared_ptr<HeldDirectory>& held) {
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    if (which == Slot::making) {
+      held_ = held;
+      return;
+    }
+    reading_.push_back(held);
+    if (reading_.size() > kReadingHeld) reading_.erase(reading_.begin());
+  }
+  // Any directory held, when it is `relative` and has no news.
+  std::shared_ptr<HeldDirectory> current_held(std::string_view relative) {
+    dos::watch::PollScope notices;
+    std::vector<std::shared_ptr<HeldDirectory>> candidates;
+    {
+      std::lock_guard<std::mutex> lock(held_mutex_);
+      if (held_ && held_->relative == relative) candidates.push_back(held_);
+      for (const auto& r : reading_)
+        if (r->relative == relative) candidates.push_back(r);
+    }
+    for (const auto& held : candidates)
+      if (still_current(held)) return held;
     return nullptr;
   }
 
@@ -907,14 +969,10 @@ class HostDrive final : public dos::detail::Drive {
   // changed on the way to it, else opened anew in its place. Null where it
   // cannot be held (no change notices, a component missing or a link): the
   // caller then resolves the path from the folder as for any other call.
-  std::shared_ptr<HeldDirectory> held_directory(const std::string& relative) {
-    if (auto held = current_held(relative)) return held;
+  std::shared_ptr<HeldDirectory> held_directory(const std::string& relative, Slot which = Slot::making) {
+    if (auto held = current_held(relative, which)) return held;
     if (cannot_hold_) return nullptr;
-    std::shared_ptr<HeldDirectory> before;
-    {
-      std::lock_guard<std::mutex> lock(held_mutex_);
-      before = held_;
-    }
+    std::shared_ptr<HeldDirectory> before = last_held(which);
     auto held = std::make_shared<HeldDirectory>();
     held->relative = relative;
     held->fd = shared_->root_dir.fd;
@@ -956,8 +1014,7 @@ class HostDrive final : public dos::detail::Drive {
       start = slash + 1;
     }
     if (::fstat(held->fd, &held->st) != 0 || !S_ISDIR(held->st.st_mode)) return nullptr;
-    std::lock_guard<std::mutex> lock(held_mutex_);
-    held_ = held;
+    keep_held(which, held);
     return held;
   }
 
@@ -1004,26 +1061,36 @@ class HostDrive final : public dos::detail::Drive {
   // The drive made or removed `name` in the directory `dir` (canonical):
   // where that lies on the way to the held directory, its notice is expected.
   void note_own_change(const std::string& dir, const std::string& name) {
-    std::shared_ptr<HeldDirectory> held;
-    {
-      std::lock_guard<std::mutex> lock(held_mutex_);
-      held = held_;
-    }
-    if (!held) return;
     RootDir::At where = shared_->root_dir.at(dir);
     if (where.dir != shared_->root_dir.fd || where.dir < 0) return;
     std::string relative = where.name;
-    std::size_t rest = 0;
-    std::size_t depth = relative.empty() ? 0 : shared_depth(held->relative, relative, &rest);
     std::size_t components =
         relative.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/'));
-    if (depth == components && depth < held->watches.size()) held->watches[depth]->expect(name);
+    std::vector<std::shared_ptr<HeldDirectory>> all;
+    {
+      std::lock_guard<std::mutex> lock(held_mutex_);
+      if (held_) all.push_back(held_);
+      all.insert(all.end(), reading_.begin(), reading_.end());
+    }
+    // Directories held share the following of their common way: each
+    // follower expects the one notice once.
+    std::vector<dos::watch::WatchedFolder*> told;
+    for (const auto& held : all) {
+      std::size_t rest = 0;
+      std::size_t depth = relative.empty() ? 0 : shared_depth(held->relative, relative, &rest);
+      if (depth != components || depth >= held->watches.size()) continue;
+      dos::watch::WatchedFolder* watch = held->watches[depth].get();
+      if (std::find(told.begin(), told.end(), watch) != told.end()) continue;
+      watch->expect(name);
+      told.push_back(watch);
+    }
   }
 
   // The drive renamed or removed a directory: whatever was held is let go.
   void let_go_held() {
     std::lock_guard<std::mutex> lock(held_mutex_);
     held_.reset();
+    reading_.clear();
   }
 
   // Finds an entry by path; the root for the empty path. 0, 2 or 3.
@@ -1042,7 +1109,8 @@ class HostDrive final : public dos::detail::Drive {
   std::shared_ptr<Shared> shared_;
   DriveKind kind_;
   std::mutex held_mutex_;
-  std::shared_ptr<HeldDirectory> held_;  // see HeldDirectory; at most one
+  std::shared_ptr<HeldDirectory> held_;       // see HeldDirectory: where files are made
+  std::vector<std::shared_ptr<HeldDirectory>> reading_;  // where files are read from, the last used last
   std::weak_ptr<HeldDirectory> made_in_;  // where the drive made the file made_name_ last
   std::string made_name_;
   std::atomic<bool> cannot_hold_{false};
