@@ -214,6 +214,22 @@ TEST_P(HostDirAttributes, ReadOnlyDirectoryStaysWritable) {
   EXPECT_EQ(hostdir_test::write_through(*drive, {"DIR", "IN.TXT"}, "x"), 0);
 }
 
+// A directory's attributes are stored as text with no clean mark, whether
+// the drive just made it or a host program made it and left a mark on it.
+TEST_P(HostDirAttributes, DirectoryAttributesStoredWithoutCleanMark) {
+  if (!xattrs()) GTEST_SKIP() << "memory store";
+  ASSERT_EQ(drive->make_directory({"MADE"}), 0);
+  ASSERT_EQ(drive->set_attributes({"MADE"}, dos::_A_SUBDIR), 0);
+  EXPECT_EQ(folder.xattr("MADE", "user.DOSATTRIB"), "0x10");
+  EXPECT_EQ(folder.xattr("MADE", "user.vorlane.clean"), "(none)");
+  folder.dir("host");
+  setxattr(folder.at("host").c_str(), "user.vorlane.clean", "1.000000000:4", 13, 0);
+  ASSERT_EQ(drive->set_attributes({"HOST"}, dos::_A_SUBDIR | dos::_A_HIDDEN), 0);
+  EXPECT_EQ(folder.xattr("host", "user.DOSATTRIB"), "0x12");
+  EXPECT_EQ(folder.xattr("host", "user.vorlane.clean"), "(none)");
+  EXPECT_EQ(attributes_of(*drive, {"HOST"}), dos::_A_SUBDIR | dos::_A_HIDDEN);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, HostDirAttributes, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "xattr" : "memory"; });
 

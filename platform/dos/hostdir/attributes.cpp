@@ -194,7 +194,7 @@ bool AttributeStore::get_clean(const std::string& path, const struct stat& st, s
 }
 
 int AttributeStore::put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean,
-                        const RootDir::At& where) {
+                        const RootDir::At& where, bool fresh) {
   seen_.erase(Key(st.st_dev, st.st_ino));
   if (use_xattrs_) {
     // "0x%02X", written out by hand as the clean mark is.
@@ -209,8 +209,9 @@ int AttributeStore::put(const std::string& path, int fd, const struct stat& st, 
       r = set_xattr(path, fd, where, clean_name, content_version(st));
       if (r == 0) r = set_xattr(path, fd, where, attr_name, text);
     } else {
+      // An entry the drive has just made has no clean mark to remove.
       r = set_xattr(path, fd, where, attr_name, text);
-      if (r == 0 && remove_xattr(path, fd, where, clean_name) != 0 && errno != ENODATA) r = -1;
+      if (r == 0 && !fresh && remove_xattr(path, fd, where, clean_name) != 0 && errno != ENODATA) r = -1;
     }
     if (r == 0) return 0;
     if (!unsupported(errno)) return dos_error(errno, dos::ERROR_ACCESS_DENIED);
@@ -245,16 +246,17 @@ std::uint8_t AttributeStore::read(const std::string& path, const struct stat& st
 int AttributeStore::write(const std::string& path, const struct stat& st, std::uint8_t attributes,
                           const RootDir::At& where) {
   std::lock_guard<std::mutex> lock(mutex_);
+  bool just_made = !last_made_.empty() && path == last_made_;
+  if (just_made) last_made_.clear();
   if (S_ISDIR(st.st_mode))
-    return put(path, -1, st, static_cast<std::uint8_t>((attributes & dir_bits) | dos::_A_SUBDIR), false, where);
+    return put(path, -1, st, static_cast<std::uint8_t>((attributes & dir_bits) | dos::_A_SUBDIR), false, where,
+               just_made);
 
   mode_t mode = st.st_mode & 07777;
   std::uint8_t bits = attributes & file_bits;
   mode_t wanted = (attributes & dos::_A_RDONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
   // A clear archive bit asked again for the content it was cleared for (the
   // backup of a file backed up before) is already what the file holds.
-  bool just_made = !last_made_.empty() && path == last_made_;
-  if (just_made) last_made_.clear();
   if (wanted == mode && !(bits & dos::_A_ARCH) && !just_made) {
     std::uint8_t now = 0;
     std::string clean;

@@ -368,6 +368,7 @@ class HostDrive final : public dos::detail::Drive {
     if (mkdirat(where.dir, where.name, 0777) != 0) return detail::dos_error(errno, dos::ERROR_ACCESS_DENIED);
     note_own_change(dir, name);
     shared_->listings.note_added(dir, name);
+    shared_->attributes.note_made(made);
     // Files are often made in a new directory at once: it starts with its
     // listing (empty, and racy like any listing of the moment of a change).
     struct stat st {};

@@ -90,10 +90,11 @@ class AttributeStore {
                               const RootDir::At& where = {-1, nullptr});
   // The entry is gone (deleted through the drive).
   void forget(const struct stat& st);
-  // The drive has just made the file at `path` without any attribute: a clear
-  // archive bit asked for it next is written without first looking whether the
-  // file holds it already (it holds none of its own; writing it again would
-  // change nothing).
+  // The drive has just made the file or directory at `path` without any
+  // attribute: a clear archive bit asked for the file next is written without
+  // first looking whether the file holds it already (it holds none of its own;
+  // writing it again would change nothing), and attributes written for the
+  // directory next remove no clean mark (it has none).
   void note_made(const std::string& path);
   // The drive renamed `from` to `to`: a file just made keeps that under its new name.
   void note_renamed(const std::string& from, const std::string& to);
@@ -127,8 +128,9 @@ class AttributeStore {
                 const RootDir::At& where = {-1, nullptr});
   bool get_clean(const std::string& path, const struct stat& st, std::string* clean,
                  const RootDir::At& where = {-1, nullptr});
+  // fresh: the entry was just made by the drive, so it holds no attribute yet.
   int put(const std::string& path, int fd, const struct stat& st, std::uint8_t bits, bool clean,
-          const RootDir::At& where = {-1, nullptr});
+          const RootDir::At& where = {-1, nullptr}, bool fresh = false);
   void fall_back();
 
   std::mutex mutex_;
