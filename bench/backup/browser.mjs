@@ -63,8 +63,16 @@ try {
   // A browser just started is still busy with its own start for a moment.
   await page.waitForTimeout(500);
   for (let r = 0; r < rounds; r += 1) {
-    // The drive's folder stays (the running program holds it open); what is in it goes.
-    for (const name of fs.readdirSync(dest)) fs.rmSync(path.join(dest, name), { recursive: true, force: true });
+    // The drive's folder stays (the running program holds it open); what is in
+    // it is moved aside and deleted after the round. The program still holds
+    // some of the last round's directories open: deleted now, their space
+    // would be freed (and discarded on the disk) when the program lets go of
+    // them, in the middle of this round, a cost the headless run, a new
+    // process after its destination was deleted, never pays. Moved, they are
+    // let go as any moved directory is, and nothing holds them by the end.
+    const old = `${dest}.old`;
+    fs.mkdirSync(old, { recursive: true });
+    for (const name of fs.readdirSync(dest)) fs.renameSync(path.join(dest, name), path.join(old, name));
     await click(`${top('Vorlane Lite')} .child[data-id="172"]`);
     const dialog = `.win.top[data-text="Backup Utility"]:has(.child[data-id="369"])`;
     await page.locator(dialog).first().waitFor({ timeout: 10000 });
@@ -121,10 +129,12 @@ try {
       `status window seen counting ${run.seen} times)`);
     await click(`${report} .child[data-text="OK"]`);
     await page.locator(report).first().waitFor({ state: 'detached', timeout: 10000 });
+    fs.rmSync(old, { recursive: true, force: true });
     await click(`${dialog} .child[data-text="&Cancel"]`);
     await page.locator(dialog).first().waitFor({ state: 'detached', timeout: 10000 });
   }
 } finally {
+  fs.rmSync(`${dest}.old`, { recursive: true, force: true });
   await browser.close();
   // The program has gone (and let go of its instance lock) before the next run starts.
   const gone = new Promise((resolve) => { if (child.exitCode !== null) resolve(); else child.on('exit', resolve); });
