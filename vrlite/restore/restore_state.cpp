@@ -1,7 +1,6 @@
 // The restore state and the small services the engine's parts share: the
 // status window's fields, counting a restored file, and the messages of
 // opening a backup copy, a drive that went away and a cancel half-way.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 

@@ -1023,7 +1023,7 @@ class HostDrive final : public dos::detail::Drive {
   // held directory, still held; asked once, by its rename.
   bool just_made(const std::string& relative, const std::string& name) {
     std::lock_guard<std::mutex> lock(held_mutex_);
-    bool made = held_ && held_->relative == relative && made_in_.lock() == held_ && made_name_ == name;
+    bool made = made_last(relative, name);
     made_in_.reset();
     made_name_.clear();
     return made;
@@ -1034,10 +1034,18 @@ class HostDrive final : public dos::detail::Drive {
     std::string relative;
     if (!plain_path(path, path.size(), &relative)) return false;
     std::size_t slash = relative.rfind('/');
-    std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string_view whole(relative);
+    std::string_view dir = slash == std::string::npos ? std::string_view() : whole.substr(0, slash);
+    std::string_view name = whole.substr(slash == std::string::npos ? 0 : slash + 1);
     std::lock_guard<std::mutex> lock(held_mutex_);
-    return !made_name_.empty() && name == made_name_ && held_ && made_in_.lock() == held_ &&
-           held_->relative == plain_parent(relative);
+    return made_last(dir, name);
+  }
+  // Holding held_mutex_: whether `name` in the directory `relative` is the
+  // file the drive made (or made and renamed) last in the held directory,
+  // which is still held.
+  bool made_last(std::string_view relative, std::string_view name) const {
+    return !made_name_.empty() && name == made_name_ && held_ && held_->relative == relative &&
+           made_in_.lock() == held_;
   }
 
   // How many components the paths below the folder `a` and `b` share from
